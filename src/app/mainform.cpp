@@ -1,0 +1,534 @@
+#include "app/mainform.h"
+
+#include "mylib/helpers.h"
+#include "mylib/msgdialogs.h"
+#include "platform/log.h"
+#include "platform/richedit.h"
+#include "platform/singleinstance.h"
+#include "settings/settingsstore.h"
+#include "storage/datapaths.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMenu>
+#include <QScreen>
+#include <QSplitter>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWindow>
+
+Tnotesform::Tnotesform(const QStringList &arguments, QWidget *parent)
+    : QWidget(parent)
+    , m_arguments(arguments)
+{
+    setObjectName(QStringLiteral("notesform"));
+    buildPanes();
+    buildMenus();
+    buildTray();
+    Timer = new QTimer(this);
+    Timer->setSingleShot(true);
+    timer1 = new QTimer(this);
+    timer1->setSingleShot(true);
+    timer1->setInterval(4);
+    autobackuptimer = new QTimer(this);
+    connect(Timer, &QTimer::timeout, this, &Tnotesform::TimerTimer);
+    connect(timer1, &QTimer::timeout, this, &Tnotesform::timer1Timer);
+    connect(autobackuptimer, &QTimer::timeout, this, &Tnotesform::autobackuptimerTimer);
+
+    // Construction, in order.
+    setOuterGeometry(x(), y(), 500, 600);                  // 1
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                   | Qt::WindowCloseButtonHint);         // 2: sizeable, no maximise button
+    autobackuptimer->setInterval(3600000);                 // 3
+    autobackuptimer->start();
+    replaceitem->setVisible(false);                        // 4
+    setAcceptDrops(true);                                  // 5
+    ColorKey = 0;                                          // 6
+    Settings.StoreDataInExeFolder = false;
+    setWindowTitle(QStringLiteral("Quillory"));            // 7
+    TransparencySupported = IsokOSfortransparency();       // 8
+    notes1->Clear();                                       // 9
+    notes2->Clear();
+    settodefaults();                                       // 10
+    if (QScreen *screen = QGuiApplication::primaryScreen()) { // 11
+        const QRect area = screen->geometry();
+        setOuterGeometry(area.x() + (area.width() - 500) / 2, area.y() + (area.height() - 600) / 2, 500, 600);
+    }
+    ActiveNote = 1;                                        // 12
+    ActiveCaret = 0;
+    readregistry();                                        // 13
+    CurrentNote = 1;                                       // 14
+    SetWordwrap();                                         // 15
+    if (Settings.OnTop)                                    // 16: before the first show, nothing flashes
+        setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    Timer->setInterval(5000);                              // 17
+    datapaths::StoreExeFolder();                           // 18
+    setsavepaths();
+    claimDataFolder();
+    if (m_secondInstance)
+        return;
+    if (!datapaths::FolderExists(datapaths::RecycledFolder)) // 19
+        datapaths::MakeFolder(datapaths::RecycledFolder);
+    loadNotes();                                           // 20
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) { // 21
+        if (state != Qt::ApplicationActive && Settings.Transparent)
+            settransparent(); // deactivation; activation changes nothing
+    });
+    StartMinimized = m_arguments.size() > 1 && m_arguments.at(1).toUpper() == QLatin1String("-MINIMIZED"); // 22
+    notificationicon->setToolTip(QStringLiteral("Quillory")); // 23
+
+    // The end of the desktop session saves like closing does.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { oktoquit(); }, Qt::DirectConnection);
+}
+
+Tnotesform::~Tnotesform()
+{
+    FormDestroy();
+}
+
+// ---- building -----------------------------------------------------------------------------
+
+void Tnotesform::buildPanes()
+{
+    notes1 = new TRichEdit;
+    notes1->setObjectName(QStringLiteral("notes1"));
+    notes2 = new TRichEdit;
+    notes2->setObjectName(QStringLiteral("notes2"));
+    Splitter1 = new QSplitter(Qt::Vertical);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    Splitter1->setHandleWidth(6);
+    Splitter1->setChildrenCollapsible(false);
+    Splitter1->addWidget(notes1);
+    Splitter1->addWidget(notes2);
+    Splitter1->setStretchFactor(0, 0);
+    Splitter1->setStretchFactor(1, 1);
+    for (TRichEdit *pane : {notes1, notes2}) {
+        pane->setMinimumHeight(30);
+        pane->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(pane, &QTextEdit::textChanged, this, &Tnotesform::notes1Change);
+        connect(pane, &TRichEdit::mouseReleased, this, [this, pane] { notes1MouseUp(pane); });
+        connect(pane, &QWidget::customContextMenuRequested, this, [this, pane](const QPoint &pos) {
+            notes1MouseUp(pane); // the right-click counts as a release, before the menu is prepared
+            editorpopup->popup(pane->viewport()->mapToGlobal(pos));
+        });
+        connect(pane, &TRichEdit::filesDropped, this, &Tnotesform::HandleDroppedFiles);
+    }
+    connect(Splitter1, &QSplitter::splitterMoved, this, &Tnotesform::Splitter1Moved);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(Splitter1);
+    setMinimumSize(100, 60);
+    QFont windowFont(QStringLiteral("Segoe UI"));
+    windowFont.setPixelSize(15);
+    setFont(windowFont);
+}
+
+void Tnotesform::buildMenus()
+{
+    const auto item = [this](QMenu *menu, const char *name, const QString &caption, void (Tnotesform::*slot)(),
+                             const QKeySequence &shortcut = {}) {
+        auto *action = menu->addAction(caption);
+        action->setObjectName(QLatin1String(name));
+        if (!shortcut.isEmpty())
+            action->setShortcut(shortcut);
+        if (slot)
+            connect(action, &QAction::triggered, this, slot);
+        return action;
+    };
+    const auto separator = [](QMenu *menu, const char *name) {
+        QAction *action = menu->addSeparator();
+        action->setObjectName(QLatin1String(name));
+        return action;
+    };
+
+    taskpopupmenu = new QMenu(this);
+    taskpopupmenu->setObjectName(QStringLiteral("taskpopupmenu"));
+    OPen2 = item(taskpopupmenu, "OPen2", QStringLiteral("Open \"Quillory\""), &Tnotesform::OPen2Click);
+    separator(taskpopupmenu, "N5");
+    yoptions = item(taskpopupmenu, "yoptions", QStringLiteral("Settings"), &Tnotesform::settingsclick);
+    separator(taskpopupmenu, "N6");
+    abt = item(taskpopupmenu, "abt", QStringLiteral("About this program"), &Tnotesform::abtClick);
+    separator(taskpopupmenu, "N7");
+    Close2 = item(taskpopupmenu, "Close2", QStringLiteral("Close"), &Tnotesform::Close2Click);
+
+    editorpopup = new QMenu(this);
+    editorpopup->setObjectName(QStringLiteral("editorpopup"));
+    editorpopup->setSeparatorsCollapsible(true);
+    connect(editorpopup, &QMenu::aboutToShow, this, &Tnotesform::editorpopupPopup);
+    Undo1 = item(editorpopup, "Undo1", QStringLiteral("Undo"), &Tnotesform::Undo1Click);
+    separator(editorpopup, "N11");
+    Date1 = editorpopup->addMenu(QStringLiteral("Insert"));
+    Date1->setObjectName(QStringLiteral("Date1"));
+    dateitem = item(Date1, "dateitem", QStringLiteral("Date"), nullptr, QKeySequence(Qt::CTRL | Qt::Key_D));
+    timeitem = item(Date1, "timeitem", QStringLiteral("Time"), nullptr, QKeySequence(Qt::CTRL | Qt::Key_T));
+    connect(dateitem, &QAction::triggered, this, [this] { DateAndTime(dateitem); });
+    connect(timeitem, &QAction::triggered, this, [this] { DateAndTime(timeitem); });
+    separator(editorpopup, "N9");
+    savenote = item(editorpopup, "savenote", QStringLiteral("Save note as . .  ."), &Tnotesform::savenoteClick);
+    separator(editorpopup, "N10");
+    Clearnote = item(editorpopup, "Clearnote", QStringLiteral("Clear this note"), &Tnotesform::ClearnoteClick);
+    clearrecycle = item(editorpopup, "clearrecycle", QStringLiteral("Clear this note (recycle)"),
+                        &Tnotesform::clearrecycleClick);
+    separator(editorpopup, "N2");
+    sendemail = item(editorpopup, "sendemail", QStringLiteral("Send email"), &Tnotesform::sendemailClick);
+    openurl = item(editorpopup, "openurl", QStringLiteral("Open URL"), &Tnotesform::openurlClick);
+    separator(editorpopup, "N12");
+    finditem = item(editorpopup, "finditem", QStringLiteral("&Find"), &Tnotesform::finditemClick,
+                    QKeySequence(Qt::CTRL | Qt::Key_F));
+    replaceitem = item(editorpopup, "replaceitem", QStringLiteral("&Replace"), &Tnotesform::replaceitemClick,
+                       QKeySequence(Qt::CTRL | Qt::Key_R));
+    shelldiv = separator(editorpopup, "shelldiv");
+    Cut1 = item(editorpopup, "Cut1", QStringLiteral("Cut"), &Tnotesform::Cut1Click, QKeySequence(Qt::CTRL | Qt::Key_X));
+    deleterec = item(editorpopup, "deleterec", QStringLiteral("Delete (recycle)"), &Tnotesform::deleterecClick);
+    Copy1 = item(editorpopup, "Copy1", QStringLiteral("Copy"), &Tnotesform::Copy1Click,
+                 QKeySequence(Qt::CTRL | Qt::Key_C));
+    Paste1 = item(editorpopup, "Paste1", QStringLiteral("Paste"), &Tnotesform::Paste1Click,
+                  QKeySequence(Qt::CTRL | Qt::Key_V));
+    separator(editorpopup, "N1");
+    SelectAll1 = item(editorpopup, "SelectAll1", QStringLiteral("Select All"), &Tnotesform::SelectAll1Click,
+                      QKeySequence(Qt::CTRL | Qt::Key_A));
+    saveselas = item(editorpopup, "saveselas", QStringLiteral("Save selection as . . ."), &Tnotesform::saveselasClick);
+    separator(editorpopup, "N4");
+    fontchange = item(editorpopup, "fontchange", QStringLiteral("Font"), &Tnotesform::fontchangeClick);
+    usedeffont = item(editorpopup, "usedeffont", QStringLiteral("Use default font"), &Tnotesform::usedeffontClick);
+    separator(editorpopup, "aa");
+    options = item(editorpopup, "options", QStringLiteral("Settings"), &Tnotesform::settingsclick);
+    backupitem = item(editorpopup, "backupitem", QStringLiteral("Create backup of notes"), &Tnotesform::backupitemClick);
+    separator(editorpopup, "N8");
+    help = item(editorpopup, "help", QStringLiteral("Help with this program"), &Tnotesform::helpClick);
+    about = item(editorpopup, "about", QStringLiteral("About this program"), &Tnotesform::abtClick);
+    separator(editorpopup, "N3");
+    Close3 = item(editorpopup, "Close3", QStringLiteral("Close"), &Tnotesform::Close2Click);
+}
+
+void Tnotesform::buildTray()
+{
+    notificationicon = new QSystemTrayIcon(this);
+    notificationicon->setObjectName(QStringLiteral("notificationicon"));
+    notificationicon->setIcon(QIcon(QStringLiteral(":/quillory.svg")));
+    notificationicon->setToolTip(QStringLiteral("Quillory"));
+    notificationicon->setContextMenu(taskpopupmenu);
+    connect(notificationicon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+            OPen2Click();
+    });
+}
+
+TRichEdit *Tnotesform::paneOf(int note) const
+{
+    return note == 2 ? notes2 : notes1;
+}
+
+// ---- geometry -----------------------------------------------------------------------------
+
+void Tnotesform::setOuterGeometry(int left, int top, int width, int height)
+{
+    move(left, top);
+    resize(qMax(minimumWidth(), width - m_outerExtraWidth), qMax(minimumHeight(), height - m_outerExtraHeight));
+}
+
+void Tnotesform::FormResize()
+{
+    const int client = height();
+    if (client <= 0)
+        return;
+    const int upper = qMax(notes1->minimumHeight(), roundHalfEven(client * Settings.Divider));
+    Splitter1->setSizes({upper, qMax(0, client - upper - Splitter1->handleWidth())});
+    Splitter1->handle(1)->update();
+}
+
+void Tnotesform::Splitter1Moved()
+{
+    notes2->update();
+    if (height() > 0)
+        Settings.Divider = static_cast<double>(notes1->height()) / height();
+}
+
+void Tnotesform::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    FormResize();
+}
+
+// ---- showing --------------------------------------------------------------------------------
+
+void Tnotesform::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous())
+        return;
+    if (!m_shownOnce) {
+        // The window manager's frame is known now: keep the outer size as asked.
+        const QRect frame = frameGeometry();
+        const int extraW = frame.width() - width();
+        const int extraH = frame.height() - height();
+        if (extraW > 0 || extraH > 0) {
+            const QRect outer(frame.topLeft(), QSize(width() + m_outerExtraWidth, height() + m_outerExtraHeight));
+            m_outerExtraWidth = extraW;
+            m_outerExtraHeight = extraH;
+            resize(qMax(minimumWidth(), outer.width() - extraW), qMax(minimumHeight(), outer.height() - extraH));
+        }
+    }
+    FormShow();
+}
+
+void Tnotesform::FormShow()
+{
+    // 1: tray settings (see changeEvent)
+    TRichEdit *pane = ActiveNote == 1 ? notes1 : notes2; // 2
+    pane->setSelStart(ActiveCaret);
+    pane->setFocus();
+    if (Settings.Transparent) // 3
+        settransparent();
+    autobackuptimerTimer();   // 4
+    if (!m_shownOnce) {       // 5
+        m_shownOnce = true;
+        if (StartMinimized)
+            timer1->start();
+    }
+}
+
+void Tnotesform::OPen2Click()
+{
+    show();
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+void Tnotesform::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+}
+
+// ---- closing --------------------------------------------------------------------------------
+
+bool Tnotesform::oktoquit()
+{
+    if (notes1->Modified() || notes2->Modified())
+        savefile();
+    // A note that could not be written keeps the program open, so nothing is lost.
+    return !m_saveFailed;
+}
+
+void Tnotesform::closeEvent(QCloseEvent *event)
+{
+    if (m_secondInstance || oktoquit()) {
+        event->accept();
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    } else {
+        event->ignore();
+    }
+}
+
+void Tnotesform::Close2Click()
+{
+    if (oktoquit())
+        QCoreApplication::quit();
+}
+
+void Tnotesform::FormDestroy()
+{
+    if (m_destroyed || m_secondInstance)
+        return;
+    m_destroyed = true;
+    writeregistry();
+}
+
+void Tnotesform::terminate()
+{
+    if (m_terminating)
+        return;
+    m_terminating = true;
+    oktoquit();
+    QCoreApplication::quit();
+}
+
+// ---- word wrap and margins ------------------------------------------------------------------
+
+void Tnotesform::SetWordwrap()
+{
+    for (TRichEdit *pane : {notes1, notes2}) {
+        pane->setLineWrapMode(Settings.WordWrap ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
+        pane->setHorizontalScrollBarPolicy(Settings.WordWrap ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+        pane->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    }
+    SetNoteMargins(notes1, 0.2);
+    SetNoteMargins(notes2, 0.2);
+}
+
+int Tnotesform::CmToPixels(double cm) const
+{
+    return roundHalfEven(logicalDpiY() * (cm / 2.54));
+}
+
+void Tnotesform::SetNoteMargins(TRichEdit *pane, double cm)
+{
+    pane->setTextMargins(CmToPixels(cm), 2);
+}
+
+// ---- settings ---------------------------------------------------------------------------------
+
+void Tnotesform::setNoteColor(TColor color)
+{
+    m_noteColor = color;
+    notes1->setBackgroundColor(colors::toQColor(color));
+    notes2->setBackgroundColor(colors::toQColor(color));
+}
+
+void Tnotesform::setSplitterColor(TColor color)
+{
+    m_splitterColor = color;
+    Splitter1->setStyleSheet(
+        QStringLiteral("QSplitter::handle { background-color: %1; }").arg(colors::toQColor(color).name()));
+}
+
+void Tnotesform::settodefaults()
+{
+    const TextAttributes font{QStringLiteral("Arial"), 10, 0, QColor(Qt::black)};
+    m_fontColor = colors::clBlack;
+    for (TRichEdit *pane : {notes1, notes2}) {
+        pane->setPaneFont(font);
+        pane->setDefAttributes(font);
+        pane->setSelAttributes(pane->DefAttributes());
+        pane->setModified(false);
+    }
+    setNoteColor(colors::clInfoBk);
+    setSplitterColor(colors::clBtnFace);
+}
+
+void Tnotesform::readregistry()
+{
+}
+
+void Tnotesform::writeregistry()
+{
+}
+
+// ---- storage ----------------------------------------------------------------------------------
+
+void Tnotesform::setsavepaths()
+{
+    datapaths::setsavepaths(Settings.StoreDataInExeFolder);
+}
+
+void Tnotesform::claimDataFolder()
+{
+    if (!m_instance) {
+        m_instance = new SingleInstance(this);
+        connect(m_instance, &SingleInstance::activationRequested, this, &Tnotesform::OPen2Click);
+    }
+    m_secondInstance = !m_instance->claim(datapaths::DataFolder());
+}
+
+void Tnotesform::loadNotes()
+{
+    for (NoteFile &file : m_noteFiles) {
+        TRichEdit *pane = paneOf(file.note());
+        QString message;
+        if (file.load(*pane, &message) == NoteFile::LoadResult::Unreadable) {
+            // Told once, after the window is up.
+            QTimer::singleShot(0, this, [message] { ShowError(message); });
+        }
+    }
+}
+
+void Tnotesform::notes1Change()
+{
+    Timer->stop();
+    Timer->start();
+}
+
+void Tnotesform::TimerTimer()
+{
+    Timer->stop();
+    savefile();
+}
+
+void Tnotesform::savefile()
+{
+    m_saveFailed = false;
+    for (NoteFile &file : m_noteFiles) {
+        TRichEdit *pane = paneOf(file.note());
+        if (!pane->Modified())
+            continue;
+        QString error;
+        if (!file.save(*pane, &error)) {
+            m_saveFailed = true;
+            ShowError(QStringLiteral("Cannot save the note to %1.\r%2").arg(file.path(), error));
+            return; // the lower note waits for the next attempt
+        }
+    }
+}
+
+// ---- window behaviour -------------------------------------------------------------------------
+
+bool Tnotesform::IsokOSfortransparency() const
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("xcb") || platform == QLatin1String("windows")
+           || platform == QLatin1String("cocoa");
+}
+
+void Tnotesform::LayerForm(int amount)
+{
+    if (!TransparencySupported)
+        return;
+    setWindowOpacity((amount & 0xFF) / 255.0);
+}
+
+void Tnotesform::settransparent()
+{
+    LayerForm(roundHalfEven(Settings.Transparency / 20.0 * 255.0));
+}
+
+void Tnotesform::setopaque()
+{
+    LayerForm(255);
+}
+
+void Tnotesform::timer1Timer()
+{
+    timer1->stop();
+    showMinimized();
+}
+
+// ---- menu commands; each is built in its own unit -----------------------------------------------
+
+void Tnotesform::notes1MouseUp(TRichEdit *pane)
+{
+    CurrentNote = pane == notes2 ? 2 : 1;
+}
+
+void Tnotesform::editorpopupPopup()
+{
+    CurrentPane = CurrentNote == 2 ? notes2 : notes1;
+}
+
+void Tnotesform::Undo1Click() {}
+void Tnotesform::Cut1Click() {}
+void Tnotesform::Copy1Click() {}
+void Tnotesform::Paste1Click() {}
+void Tnotesform::SelectAll1Click() {}
+void Tnotesform::DateAndTime(QAction *) {}
+void Tnotesform::savenoteClick() {}
+void Tnotesform::saveselasClick() {}
+void Tnotesform::ClearnoteClick() {}
+void Tnotesform::clearrecycleClick() {}
+void Tnotesform::deleterecClick() {}
+void Tnotesform::sendemailClick() {}
+void Tnotesform::openurlClick() {}
+void Tnotesform::finditemClick() {}
+void Tnotesform::replaceitemClick() {}
+void Tnotesform::fontchangeClick() {}
+void Tnotesform::usedeffontClick() {}
+void Tnotesform::settingsclick() {}
+void Tnotesform::backupitemClick() {}
+void Tnotesform::autobackuptimerTimer() {}
+void Tnotesform::helpClick() {}
+void Tnotesform::abtClick() {}
+void Tnotesform::HandleDroppedFiles(const QStringList &) {}

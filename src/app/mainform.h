@@ -1,0 +1,150 @@
+#pragma once
+
+#include "platform/colors.h"
+#include "storage/notefiles.h"
+
+#include <QStringList>
+#include <QWidget>
+
+class QAction;
+class QMenu;
+class QSplitter;
+class QSystemTrayIcon;
+class QTimer;
+class SingleInstance;
+class TRichEdit;
+
+// The main window: two note panes, the splitter between them, the timers, the tray icon and
+// the two menus. It wires these pieces to the units that do the work.
+class Tnotesform : public QWidget {
+    Q_OBJECT
+public:
+    explicit Tnotesform(const QStringList &arguments = {}, QWidget *parent = nullptr);
+    ~Tnotesform() override;
+
+    // Another running program owns the data folder; this one must not show or write anything.
+    bool isSecondInstance() const { return m_secondInstance; }
+
+    // ---- components ----
+    TRichEdit *notes1 = nullptr;
+    TRichEdit *notes2 = nullptr;
+    QSplitter *Splitter1 = nullptr;
+    QTimer *Timer = nullptr;           // autosave, 5 s one-shot
+    QTimer *timer1 = nullptr;          // start minimised, 4 ms
+    QTimer *autobackuptimer = nullptr; // monthly backup check, hourly
+    QSystemTrayIcon *notificationicon = nullptr;
+    QMenu *taskpopupmenu = nullptr;
+    QMenu *editorpopup = nullptr;
+    QMenu *Date1 = nullptr;
+    // tray menu
+    QAction *OPen2 = nullptr, *yoptions = nullptr, *abt = nullptr, *Close2 = nullptr;
+    // editor menu
+    QAction *Undo1 = nullptr, *dateitem = nullptr, *timeitem = nullptr, *savenote = nullptr, *Clearnote = nullptr,
+            *clearrecycle = nullptr, *sendemail = nullptr, *openurl = nullptr, *finditem = nullptr,
+            *replaceitem = nullptr, *shelldiv = nullptr, *Cut1 = nullptr, *deleterec = nullptr, *Copy1 = nullptr,
+            *Paste1 = nullptr, *SelectAll1 = nullptr, *saveselas = nullptr, *fontchange = nullptr,
+            *usedeffont = nullptr, *options = nullptr, *backupitem = nullptr, *help = nullptr, *about = nullptr,
+            *Close3 = nullptr;
+
+    // ---- runtime values ----
+    int ActiveNote = 1;
+    int ActiveCaret = 0;
+    TColor ColorKey = 0;
+    bool TransparencySupported = false;
+    bool StartMinimized = false;
+    int CurrentNote = 1;
+    TRichEdit *CurrentPane = nullptr;
+
+    // ---- lifecycle ----
+    void FormShow();
+    void FormResize();
+    void Splitter1Moved();
+    bool oktoquit();
+    void Close2Click();
+    void OPen2Click();
+    void FormDestroy();
+    void SetWordwrap();
+    int CmToPixels(double cm) const;
+    void SetNoteMargins(TRichEdit *pane, double cm);
+
+    // ---- settings ----
+    void readregistry();
+    void writeregistry();
+    void settodefaults();
+    TColor noteColor() const { return m_noteColor; }
+    void setNoteColor(TColor color);
+    TColor splitterColor() const { return m_splitterColor; }
+    void setSplitterColor(TColor color);
+    TColor fontColor() const { return m_fontColor; }
+
+    // ---- storage ----
+    void setsavepaths();
+    void savefile();
+    void notes1Change();
+    void TimerTimer();
+    bool saveFailed() const { return m_saveFailed; }
+
+    // ---- window behaviour ----
+    bool IsokOSfortransparency() const;
+    void LayerForm(int amount);
+    void settransparent();
+    void setopaque();
+    void timer1Timer();
+
+    // ---- menu commands (each acts on CurrentPane) ----
+    void notes1MouseUp(TRichEdit *pane);
+    void editorpopupPopup();
+    void Undo1Click();
+    void Cut1Click();
+    void Copy1Click();
+    void Paste1Click();
+    void SelectAll1Click();
+    void DateAndTime(QAction *sender);
+    void savenoteClick();
+    void saveselasClick();
+    void ClearnoteClick();
+    void clearrecycleClick();
+    void deleterecClick();
+    void sendemailClick();
+    void openurlClick();
+    void finditemClick();
+    void replaceitemClick();
+    void fontchangeClick();
+    void usedeffontClick();
+    void settingsclick();
+    void backupitemClick();
+    void autobackuptimerTimer();
+    void helpClick();
+    void abtClick();
+    void HandleDroppedFiles(const QStringList &paths);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void buildPanes();
+    void buildMenus();
+    void buildTray();
+    void loadNotes();
+    void claimDataFolder();
+    void setOuterGeometry(int left, int top, int width, int height);
+    TRichEdit *paneOf(int note) const;
+    void terminate();
+
+    QStringList m_arguments;
+    NoteFile m_noteFiles[2] = {NoteFile(1), NoteFile(2)};
+    SingleInstance *m_instance = nullptr;
+    bool m_secondInstance = false;
+    bool m_shownOnce = false;
+    bool m_saveFailed = false;
+    bool m_destroyed = false;
+    bool m_terminating = false;
+    TColor m_noteColor = colors::clInfoBk;
+    TColor m_splitterColor = colors::clBtnFace;
+    TColor m_fontColor = colors::clBlack;
+    int m_outerExtraWidth = 0;  // frame added around the client area by the window manager
+    int m_outerExtraHeight = 0;
+};

@@ -1,0 +1,481 @@
+#include "platform/richedit.h"
+
+#include "platform/atomicfile.h"
+#include "platform/rtf/rtfreader.h"
+#include "platform/rtf/rtfwriter.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextList>
+#include <QUrl>
+
+#include <cmath>
+
+namespace {
+
+constexpr double pixelsPerPoint = 96.0 / 72.0;
+
+QFont fontOf(const TextAttributes &a)
+{
+    QFont f(a.name);
+    f.setPointSize(a.size);
+    f.setBold(a.style & fontstyle::Bold);
+    f.setItalic(a.style & fontstyle::Italic);
+    f.setUnderline(a.style & fontstyle::Underline);
+    f.setStrikeOut(a.style & fontstyle::StrikeOut);
+    return f;
+}
+
+unsigned char styleOf(const QFont &f)
+{
+    unsigned char style = 0;
+    if (f.bold())
+        style |= fontstyle::Bold;
+    if (f.italic())
+        style |= fontstyle::Italic;
+    if (f.underline())
+        style |= fontstyle::Underline;
+    if (f.strikeOut())
+        style |= fontstyle::StrikeOut;
+    return style;
+}
+
+QStringList localFiles(const QMimeData *source)
+{
+    QStringList paths;
+    if (!source->hasUrls())
+        return paths;
+    for (const QUrl &url : source->urls())
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    return paths;
+}
+
+} // namespace
+
+TRichEdit::TRichEdit(QWidget *parent)
+    : QTextEdit(parent)
+{
+    setAcceptRichText(true);
+    m_font = TextAttributes{QStringLiteral("Arial"), 10, 0, QColor(Qt::black)};
+}
+
+// ---- selection ------------------------------------------------------------------------
+
+int TRichEdit::SelStart() const
+{
+    return textCursor().selectionStart();
+}
+
+void TRichEdit::setSelStart(int position)
+{
+    QTextCursor c = textCursor();
+    c.setPosition(qBound(0, position, document()->characterCount() - 1));
+    setTextCursor(c);
+}
+
+int TRichEdit::SelLength() const
+{
+    const QTextCursor c = textCursor();
+    return c.selectionEnd() - c.selectionStart();
+}
+
+void TRichEdit::setSelLength(int length)
+{
+    setSelection(SelStart(), length);
+}
+
+void TRichEdit::setSelection(int start, int length)
+{
+    const int last = document()->characterCount() - 1;
+    QTextCursor c = textCursor();
+    c.setPosition(qBound(0, start, last));
+    c.setPosition(qBound(0, start + qMax(0, length), last), QTextCursor::KeepAnchor);
+    setTextCursor(c);
+    ensureCursorVisible();
+}
+
+QString TRichEdit::SelText() const
+{
+    QString text = textCursor().selectedText();
+    text.replace(QChar(QChar::ParagraphSeparator), QLatin1Char('\r'));
+    text.replace(QChar(QChar::LineSeparator), QLatin1Char('\v'));
+    return text;
+}
+
+void TRichEdit::setSelText(const QString &text)
+{
+    QTextCursor c = textCursor();
+    c.insertText(text);
+    setTextCursor(c);
+}
+
+void TRichEdit::ClearSelection()
+{
+    QTextCursor c = textCursor();
+    c.removeSelectedText();
+    setTextCursor(c);
+}
+
+void TRichEdit::SelectAll()
+{
+    selectAll();
+}
+
+// ---- content --------------------------------------------------------------------------
+
+QString TRichEdit::Text() const
+{
+    return document()->toPlainText();
+}
+
+bool TRichEdit::holdsText() const
+{
+    return !document()->isEmpty();
+}
+
+void TRichEdit::Clear()
+{
+    QTextCursor c(document());
+    c.select(QTextCursor::Document);
+    c.removeSelectedText();
+    // Drop the last paragraph's list and indents too: an empty note starts plain.
+    c.setBlockFormat(QTextBlockFormat());
+    c.setCharFormat(QTextCharFormat());
+    setTextCursor(c);
+    document()->setModified(true);
+}
+
+bool TRichEdit::Modified() const
+{
+    return document()->isModified();
+}
+
+void TRichEdit::setModified(bool modified)
+{
+    document()->setModified(modified);
+}
+
+bool TRichEdit::CanUndo() const
+{
+    return document()->isUndoAvailable();
+}
+
+void TRichEdit::Undo()
+{
+    undo();
+}
+
+void TRichEdit::CopyToClipboard()
+{
+    copy();
+}
+
+void TRichEdit::CutToClipboard()
+{
+    cut();
+}
+
+void TRichEdit::PasteFromClipboard()
+{
+    paste();
+}
+
+int TRichEdit::FindText(const QString &text, int start, int length, bool matchCase, bool wholeWord) const
+{
+    if (text.isEmpty())
+        return -1;
+    QTextDocument::FindFlags flags;
+    if (matchCase)
+        flags |= QTextDocument::FindCaseSensitively;
+    if (wholeWord)
+        flags |= QTextDocument::FindWholeWords;
+    const QTextCursor found = document()->find(text, qMax(0, start), flags);
+    if (found.isNull() || found.selectionEnd() > start + length)
+        return -1;
+    return found.selectionStart();
+}
+
+void TRichEdit::setHideSelection(bool hide)
+{
+    m_hideSelection = hide;
+    QPalette p = palette();
+    if (hide) {
+        p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Inactive, QPalette::Base));
+        p.setColor(QPalette::Inactive, QPalette::HighlightedText, p.color(QPalette::Inactive, QPalette::Text));
+    } else {
+        p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Highlight));
+        p.setColor(QPalette::Inactive, QPalette::HighlightedText, p.color(QPalette::Active, QPalette::HighlightedText));
+    }
+    setPalette(p);
+}
+
+// ---- character attributes -------------------------------------------------------------
+
+void TRichEdit::setPaneFont(const TextAttributes &font)
+{
+    m_font = font;
+}
+
+TextAttributes TRichEdit::DefAttributes() const
+{
+    const QFont f = document()->defaultFont();
+    return TextAttributes{f.family(), qRound(f.pointSizeF()), styleOf(f), palette().color(QPalette::Text)};
+}
+
+void TRichEdit::setDefAttributes(const TextAttributes &attributes)
+{
+    document()->setDefaultFont(fontOf(attributes));
+    QPalette p = palette();
+    if (attributes.color.isValid()) {
+        p.setColor(QPalette::Active, QPalette::Text, attributes.color);
+        p.setColor(QPalette::Inactive, QPalette::Text, attributes.color);
+    }
+    setPalette(p);
+    setHideSelection(m_hideSelection);
+}
+
+TextAttributes TRichEdit::SelAttributes() const
+{
+    QTextCharFormat format;
+    const QTextCursor selection = textCursor();
+    if (selection.hasSelection()) {
+        QTextCursor first(document());
+        first.setPosition(selection.selectionStart() + 1);
+        format = first.charFormat();
+    } else {
+        format = currentCharFormat();
+    }
+    const QFont f = format.font().resolve(document()->defaultFont());
+    QColor color = palette().color(QPalette::Text);
+    if (format.hasProperty(QTextFormat::ForegroundBrush) && format.foreground().style() != Qt::NoBrush)
+        color = format.foreground().color();
+    return TextAttributes{f.family(), qRound(f.pointSizeF()), styleOf(f), color};
+}
+
+void TRichEdit::setSelAttributes(const TextAttributes &attributes)
+{
+    setSelFontName(attributes.name);
+    setSelSize(attributes.size);
+    setSelStyle(attributes.style);
+    setSelColor(attributes.color);
+}
+
+void TRichEdit::setSelFontName(const QString &name)
+{
+    QTextCharFormat f;
+    f.setFontFamilies(QStringList{name});
+    mergeCurrentCharFormat(f);
+}
+
+void TRichEdit::setSelSize(int points)
+{
+    QTextCharFormat f;
+    f.setFontPointSize(points);
+    mergeCurrentCharFormat(f);
+}
+
+void TRichEdit::setSelStyle(unsigned char style)
+{
+    QTextCharFormat f;
+    f.setFontWeight((style & fontstyle::Bold) ? QFont::Bold : QFont::Normal);
+    f.setFontItalic(style & fontstyle::Italic);
+    f.setFontUnderline(style & fontstyle::Underline);
+    f.setFontStrikeOut(style & fontstyle::StrikeOut);
+    mergeCurrentCharFormat(f);
+}
+
+void TRichEdit::setSelColor(const QColor &color)
+{
+    QTextCharFormat f;
+    if (color.isValid())
+        f.setForeground(color);
+    else
+        f.clearForeground();
+    mergeCurrentCharFormat(f);
+}
+
+QColor TRichEdit::backgroundColor() const
+{
+    return palette().color(QPalette::Base);
+}
+
+void TRichEdit::setBackgroundColor(const QColor &color)
+{
+    QPalette p = palette();
+    p.setColor(QPalette::Active, QPalette::Base, color);
+    p.setColor(QPalette::Inactive, QPalette::Base, color);
+    setPalette(p);
+    setHideSelection(m_hideSelection);
+}
+
+// ---- paragraphs -----------------------------------------------------------------------
+
+Numbering TRichEdit::ParagraphNumbering() const
+{
+    return textCursor().currentList() ? Numbering::Bullet : Numbering::None;
+}
+
+void TRichEdit::setParagraphNumbering(Numbering numbering)
+{
+    const QTextCursor selection = textCursor();
+    QTextCursor c(document());
+    c.beginEditBlock();
+    QTextBlock block = document()->findBlock(selection.selectionStart());
+    const QTextBlock last = document()->findBlock(selection.selectionEnd());
+    QTextList *list = nullptr;
+    for (;; block = block.next()) {
+        c.setPosition(block.position());
+        QTextBlockFormat blockFormat = block.blockFormat();
+        if (numbering == Numbering::None) {
+            if (QTextList *old = block.textList())
+                old->remove(block);
+            blockFormat.setIndent(0);
+            blockFormat.setLeftMargin(0);
+            blockFormat.setTextIndent(0);
+            c.setBlockFormat(blockFormat);
+        } else if (!block.textList()) {
+            if (blockFormat.leftMargin() < 10 * pixelsPerPoint)
+                blockFormat.setLeftMargin(10 * pixelsPerPoint);
+            c.setBlockFormat(blockFormat);
+            if (list) {
+                list->add(block);
+            } else {
+                QTextListFormat listFormat;
+                listFormat.setStyle(QTextListFormat::ListDisc);
+                listFormat.setIndent(0);
+                list = c.createList(listFormat);
+            }
+        }
+        if (block == last || !block.isValid())
+            break;
+    }
+    c.endEditBlock();
+}
+
+double TRichEdit::ParagraphLeftIndent() const
+{
+    return textCursor().blockFormat().leftMargin() / pixelsPerPoint;
+}
+
+void TRichEdit::setParagraphLeftIndent(double points)
+{
+    QTextBlockFormat f;
+    f.setLeftMargin(points * pixelsPerPoint);
+    textCursor().mergeBlockFormat(f);
+}
+
+void TRichEdit::resetParagraphSpacing()
+{
+    QTextBlockFormat f;
+    f.setBottomMargin(0);
+    f.setLineHeight(100, QTextBlockFormat::SingleHeight);
+    textCursor().mergeBlockFormat(f);
+}
+
+// ---- files ----------------------------------------------------------------------------
+
+void TRichEdit::applyDefaultsTo(QTextDocument *target) const
+{
+    target->setDefaultFont(document()->defaultFont());
+    target->setDocumentMargin(document()->documentMargin());
+    target->rootFrame()->setFrameFormat(document()->rootFrame()->frameFormat());
+    target->setIndentWidth(document()->indentWidth());
+}
+
+void TRichEdit::adoptDocument(QTextDocument *fresh)
+{
+    QTextDocument *old = document();
+    fresh->setParent(this);
+    fresh->setModified(false);
+    setDocument(fresh);
+    if (old && old->parent() == this)
+        old->deleteLater();
+    moveCursor(QTextCursor::Start);
+}
+
+void TRichEdit::loadBytes(const QByteArray &bytes)
+{
+    auto *fresh = new QTextDocument;
+    applyDefaultsTo(fresh);
+    fresh->setUndoRedoEnabled(false);
+    if (PlainText || !rtf::readRtf(bytes, fresh)) {
+        QTextCursor(fresh).insertText(decodeTextFile(bytes, &m_textEncoding));
+    } else {
+        m_textEncoding = TextEncoding::Utf8;
+    }
+    fresh->setUndoRedoEnabled(true);
+    adoptDocument(fresh);
+}
+
+bool TRichEdit::LoadFromFile(const QString &path, QString *error)
+{
+    QByteArray bytes;
+    if (!readWholeFile(path, &bytes, error))
+        return false;
+    loadBytes(bytes);
+    return true;
+}
+
+QByteArray TRichEdit::toRtf() const
+{
+    return rtf::writeRtf(*document());
+}
+
+QByteArray TRichEdit::selectionRtf() const
+{
+    return rtf::writeRtfSelection(textCursor());
+}
+
+QByteArray TRichEdit::contentBytes() const
+{
+    if (PlainText)
+        return encodeTextFile(document()->toPlainText(), m_textEncoding);
+    return toRtf();
+}
+
+bool TRichEdit::SaveToFile(const QString &path, QString *error) const
+{
+    return writeFileAtomically(path, contentBytes(), error);
+}
+
+void TRichEdit::setTextMargins(int leftRight, int topBottom)
+{
+    QTextFrameFormat f = document()->rootFrame()->frameFormat();
+    f.setLeftMargin(leftRight);
+    f.setRightMargin(leftRight);
+    f.setTopMargin(topBottom);
+    f.setBottomMargin(topBottom);
+    document()->rootFrame()->setFrameFormat(f);
+}
+
+// ---- events ---------------------------------------------------------------------------
+
+void TRichEdit::mouseReleaseEvent(QMouseEvent *event)
+{
+    QTextEdit::mouseReleaseEvent(event);
+    emit mouseReleased(event->button());
+}
+
+bool TRichEdit::canInsertFromMimeData(const QMimeData *source) const
+{
+    if (!localFiles(source).isEmpty())
+        return true;
+    return QTextEdit::canInsertFromMimeData(source);
+}
+
+void TRichEdit::insertFromMimeData(const QMimeData *source)
+{
+    const QStringList files = localFiles(source);
+    if (!files.isEmpty()) {
+        emit filesDropped(files);
+        return;
+    }
+    QTextEdit::insertFromMimeData(source);
+}

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "platform/textencoding.h"
+
+#include <QColor>
+#include <QString>
+#include <QTextEdit>
+
+// Style bits as the settings record stores them.
+namespace fontstyle {
+constexpr unsigned char Bold = 1;
+constexpr unsigned char Italic = 2;
+constexpr unsigned char Underline = 4;
+constexpr unsigned char StrikeOut = 8;
+} // namespace fontstyle
+
+// Character attributes: the pane's base font, its default attributes, or those of a selection.
+struct TextAttributes {
+    QString name;
+    int size = 10;           // points
+    unsigned char style = 0; // fontstyle bits
+    QColor color;            // invalid: the pane's default text colour
+    bool operator==(const TextAttributes &) const = default;
+};
+
+enum class Numbering { None, Bullet };
+
+// A rich-text note pane offering the operations of a rich-edit control. Positions count a
+// paragraph break as one character; SelText joins paragraphs with "\r".
+class TRichEdit : public QTextEdit {
+    Q_OBJECT
+public:
+    explicit TRichEdit(QWidget *parent = nullptr);
+
+    // Selection
+    int SelStart() const;
+    void setSelStart(int position); // caret there, nothing selected
+    int SelLength() const;
+    void setSelLength(int length); // selects from SelStart, scrolls into view
+    void setSelection(int start, int length);
+    QString SelText() const;
+    void setSelText(const QString &text); // replaces the selection or inserts at the caret
+    void ClearSelection();
+    void SelectAll();
+
+    // Content
+    QString Text() const; // paragraphs joined with "\n"
+    bool holdsText() const;
+    void Clear(); // empties the pane; an emptied pane counts as changed
+
+    bool Modified() const;
+    void setModified(bool modified);
+    bool CanUndo() const;
+    void Undo();
+    void CopyToClipboard();
+    void CutToClipboard();
+    void PasteFromClipboard();
+
+    // Search forwards in [start, start + length); the match position or -1.
+    int FindText(const QString &text, int start, int length, bool matchCase, bool wholeWord) const;
+
+    // Keep the selection visible while another window has the focus (false) or not (true).
+    bool HideSelection() const { return m_hideSelection; }
+    void setHideSelection(bool hide);
+
+    // Base font of the pane (the control's own font and text colour).
+    TextAttributes Font() const { return m_font; }
+    void setPaneFont(const TextAttributes &font);
+    // Default character attributes: text without formatting of its own uses them.
+    TextAttributes DefAttributes() const;
+    void setDefAttributes(const TextAttributes &attributes);
+    // Attributes of the selection (of its first character), or at the caret.
+    TextAttributes SelAttributes() const;
+    void setSelAttributes(const TextAttributes &attributes);
+    void setSelFontName(const QString &name);
+    void setSelSize(int points);
+    void setSelStyle(unsigned char style);
+    void setSelColor(const QColor &color);
+
+    // Background of the pane.
+    QColor backgroundColor() const;
+    void setBackgroundColor(const QColor &color);
+
+    // Paragraphs of the selection.
+    Numbering ParagraphNumbering() const;
+    void setParagraphNumbering(Numbering numbering);
+    double ParagraphLeftIndent() const; // points
+    void setParagraphLeftIndent(double points);
+    void resetParagraphSpacing(); // no space after, single line spacing
+
+    // Whole-pane file transfer. PlainText chooses between RTF and text, as the rich-edit
+    // control's PlainText property does.
+    bool PlainText = false;
+    // Loads a file: RTF unless PlainText is set or the bytes are not RTF. Clears Modified.
+    bool LoadFromFile(const QString &path, QString *error = nullptr);
+    void loadBytes(const QByteArray &bytes);
+    // Saves atomically as RTF, or as text in the encoding the content was last loaded with.
+    bool SaveToFile(const QString &path, QString *error = nullptr) const;
+    QByteArray contentBytes() const; // what SaveToFile writes
+    QByteArray toRtf() const;
+    QByteArray selectionRtf() const;
+    TextEncoding textEncoding() const { return m_textEncoding; }
+
+    // Margins of the formatting rectangle, in pixels.
+    void setTextMargins(int leftRight, int topBottom);
+
+signals:
+    void mouseReleased(Qt::MouseButton button);
+    void filesDropped(const QStringList &paths);
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    bool canInsertFromMimeData(const QMimeData *source) const override;
+    void insertFromMimeData(const QMimeData *source) override;
+
+private:
+    void applyDefaultsTo(QTextDocument *document) const;
+    void adoptDocument(QTextDocument *document);
+
+    TextAttributes m_font;
+    bool m_hideSelection = true;
+    TextEncoding m_textEncoding = TextEncoding::Utf8;
+};

@@ -1,0 +1,3 @@
+#include "settings/settingsstore.h"
+
+SettingsValues Settings;
