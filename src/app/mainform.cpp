@@ -19,6 +19,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <memory>
+
 Tnotesform::Tnotesform(const QStringList &arguments, QWidget *parent)
     : QWidget(parent)
     , m_arguments(arguments)
@@ -39,7 +41,7 @@ Tnotesform::Tnotesform(const QStringList &arguments, QWidget *parent)
 
     // Construction, in order.
     setOuterGeometry(x(), y(), 500, 600);                  // 1
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint);         // 2: sizeable, no maximise button
     autobackuptimer->setInterval(3600000);                 // 3
     autobackuptimer->start();
@@ -226,8 +228,36 @@ TRichEdit *Tnotesform::paneOf(int note) const
 
 void Tnotesform::setOuterGeometry(int left, int top, int width, int height)
 {
+    m_wantedOuter = QRect(left, top, width, height);
+    const QRect frame = frameGeometry();
+    const int extraW = isVisible() ? frame.width() - this->width() : 0;
+    const int extraH = isVisible() ? frame.height() - this->height() : 0;
     move(left, top);
-    resize(qMax(minimumWidth(), width - m_outerExtraWidth), qMax(minimumHeight(), height - m_outerExtraHeight));
+    resize(qMax(minimumWidth(), width - extraW), qMax(minimumHeight(), height - extraH));
+}
+
+void Tnotesform::applyOuterGeometryOnceFramed()
+{
+    // The window manager's frame is known only some time after the first show; then the
+    // outer size and place are applied again so the frame, not the client area, has them.
+    auto *poll = new QTimer(this);
+    poll->setInterval(20);
+    auto attempts = std::make_shared<int>(0);
+    connect(poll, &QTimer::timeout, this, [this, poll, attempts] {
+        ++*attempts;
+        const bool framed = frameGeometry().size() != size();
+        if (!framed || !m_wantedOuter.isValid()) {
+            if (*attempts > 100)
+                poll->deleteLater();
+            return;
+        }
+        if (frameGeometry().size() != m_wantedOuter.size()) {
+            setOuterGeometry(m_wantedOuter.x(), m_wantedOuter.y(), m_wantedOuter.width(), m_wantedOuter.height());
+            return;
+        }
+        poll->deleteLater();
+    });
+    poll->start();
 }
 
 void Tnotesform::FormResize()
@@ -260,18 +290,8 @@ void Tnotesform::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (event->spontaneous())
         return;
-    if (!m_shownOnce) {
-        // The window manager's frame is known now: keep the outer size as asked.
-        const QRect frame = frameGeometry();
-        const int extraW = frame.width() - width();
-        const int extraH = frame.height() - height();
-        if (extraW > 0 || extraH > 0) {
-            const QRect outer(frame.topLeft(), QSize(width() + m_outerExtraWidth, height() + m_outerExtraHeight));
-            m_outerExtraWidth = extraW;
-            m_outerExtraHeight = extraH;
-            resize(qMax(minimumWidth(), outer.width() - extraW), qMax(minimumHeight(), outer.height() - extraH));
-        }
-    }
+    if (!m_shownOnce)
+        applyOuterGeometryOnceFramed();
     FormShow();
 }
 
@@ -430,7 +450,9 @@ void Tnotesform::loadNotes()
     for (NoteFile &file : m_noteFiles) {
         TRichEdit *pane = paneOf(file.note());
         QString message;
-        if (file.load(*pane, &message) == NoteFile::LoadResult::Unreadable) {
+        const NoteFile::LoadResult result = file.load(*pane, &message);
+        pane->setModified(false); // what construction put in the panes is no user change
+        if (result == NoteFile::LoadResult::Unreadable) {
             // Told once, after the window is up.
             QTimer::singleShot(0, this, [message] { ShowError(message); });
         }

@@ -67,6 +67,9 @@ public:
     int CmToPixels(double cm) const;
     void SetNoteMargins(TRichEdit *pane, double cm);
 
+    // Place and size of the window including the window manager's frame.
+    void setOuterGeometry(int left, int top, int width, int height);
+
     // ---- settings ----
     void readregistry();
     void writeregistry();
@@ -130,7 +133,7 @@ private:
     void buildTray();
     void loadNotes();
     void claimDataFolder();
-    void setOuterGeometry(int left, int top, int width, int height);
+    void applyOuterGeometryOnceFramed();
     TRichEdit *paneOf(int note) const;
     void terminate();
 
@@ -145,6 +148,5 @@ private:
     TColor m_noteColor = colors::clInfoBk;
     TColor m_splitterColor = colors::clBtnFace;
     TColor m_fontColor = colors::clBlack;
-    int m_outerExtraWidth = 0;  // frame added around the client area by the window manager
-    int m_outerExtraHeight = 0;
+    QRect m_wantedOuter; // outer place and size asked for before the frame was known
 };

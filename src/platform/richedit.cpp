@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -391,12 +392,13 @@ void TRichEdit::applyDefaultsTo(QTextDocument *target) const
 
 void TRichEdit::adoptDocument(QTextDocument *fresh)
 {
-    QTextDocument *old = document();
+    // The editor deletes a document it made itself; one of ours it leaves to us.
+    QPointer<QTextDocument> old = document();
     fresh->setParent(this);
     fresh->setModified(false);
     setDocument(fresh);
     if (old && old->parent() == this)
-        old->deleteLater();
+        delete old.data();
     moveCursor(QTextCursor::Start);
 }
 

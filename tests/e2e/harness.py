@@ -1,0 +1,374 @@
+"""End-to-end harness: the real quillory under Xvfb, with openbox as window manager and
+trayer as tray host, driven by xdotool as a person would drive it.
+
+Every test gets its own X display, its own HOME and XDG folders, and a screenshot of the
+screen when it fails (in $QUILLORY_ARTIFACTS). Subclass QuilloryTestCase and use
+self.start(), self.type(), self.key(), self.click() and the file helpers.
+"""
+
+import os
+import re
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+
+BIN = os.environ.get("QUILLORY_BIN", "")
+ARTIFACTS = os.environ.get("QUILLORY_ARTIFACTS", os.path.join(tempfile.gettempdir(), "quillory-e2e"))
+SOURCE_DIR = os.environ.get("QUILLORY_SOURCE_DIR", os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..")))
+
+
+def wait_until(predicate, timeout=10.0, interval=0.05, message="condition"):
+    """Polls predicate until it returns a truthy value; raises AssertionError on timeout."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError("timed out waiting for " + message)
+        time.sleep(interval)
+
+
+class XSession:
+    """An X server with a window manager and a tray host, torn down by stop()."""
+
+    def __init__(self, width=1280, height=1024, tray=True, compositor=False):
+        self.processes = []
+        self.env = None
+        read_fd, write_fd = os.pipe()
+        xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{width}x{height}x24",
+             "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        self.processes.append(xvfb)
+        number = b""
+        with os.fdopen(read_fd, "rb") as pipe:
+            while not number.endswith(b"\n"):
+                chunk = pipe.read(1)
+                if not chunk:
+                    break
+                number += chunk
+        if not number.strip():
+            self.stop()
+            raise RuntimeError("Xvfb did not start")
+        self.display = ":" + number.decode().strip()
+        self.env = dict(os.environ)
+        self.env["DISPLAY"] = self.display
+        for name in ("DBUS_SESSION_BUS_ADDRESS", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"):
+            self.env.pop(name, None)
+        self._spawn(["openbox", "--sm-disable"])
+        wait_until(self._window_manager_running, 10, message="openbox")
+        if tray:
+            self._spawn(["trayer", "--edge", "bottom", "--align", "right", "--widthtype", "request",
+                         "--height", "24", "--SetDockType", "true", "--transparent", "false"])
+            wait_until(self._tray_running, 10, message="trayer")
+        if compositor:
+            self._spawn(["xcompmgr"])
+
+    def _spawn(self, command):
+        process = subprocess.Popen(command, env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.processes.append(process)
+        return process
+
+    def _window_manager_running(self):
+        out = self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False)
+        return "window id" in out
+
+    def _tray_running(self):
+        out = self.run(["xprop", "-root"], check=False)
+        return "_NET_SYSTEM_TRAY_S0" in out or bool(self.run(["xdotool", "search", "--class", "trayer"], check=False))
+
+    def run(self, command, check=True, timeout=20):
+        result = subprocess.run(command, env=self.env, capture_output=True, text=True, timeout=timeout)
+        if check and result.returncode != 0:
+            raise AssertionError(f"{command} failed: {result.stderr.strip()}")
+        return result.stdout
+
+    def screenshot(self, path):
+        self.run(["import", "-window", "root", path], check=False)
+
+    def stop(self):
+        for process in reversed(self.processes):
+            if process.poll() is None:
+                process.terminate()
+        for process in reversed(self.processes):
+            try:
+                process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
+        self.processes = []
+
+
+class Home:
+    """A fresh HOME with its XDG folders; the program's data and settings live inside."""
+
+    def __init__(self, root=None):
+        self.root = root or tempfile.mkdtemp(prefix="quillory-home-")
+        self.config = os.path.join(self.root, "config")
+        self.data = os.path.join(self.root, "data")
+        self.cache = os.path.join(self.root, "cache")
+        self.runtime = os.path.join(self.root, "runtime")
+        for folder in (self.config, self.data, self.cache, self.runtime):
+            os.makedirs(folder, exist_ok=True)
+        os.chmod(self.runtime, 0o700)
+
+    def apply(self, env):
+        env["HOME"] = self.root
+        env["XDG_CONFIG_HOME"] = self.config
+        env["XDG_DATA_HOME"] = self.data
+        env["XDG_CACHE_HOME"] = self.cache
+        env["XDG_RUNTIME_DIR"] = self.runtime
+        env["TMPDIR"] = self.runtime  # local sockets live here, apart from other tests
+        return env
+
+    @property
+    def data_folder(self):
+        return os.path.join(self.data, "Marrowby", "quillory")
+
+    def note_path(self, note):
+        return os.path.join(self.data_folder, f"quillory_sav{note}.rtf")
+
+    @property
+    def recycled_folder(self):
+        return os.path.join(self.data_folder, "recycled notes")
+
+    @property
+    def settings_path(self):
+        return os.path.join(self.config, "Marrowby", "Quillory.ini")
+
+    def remove(self):
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+class QuilloryTestCase(unittest.TestCase):
+    """Base class: a fresh X session and HOME per test, and helpers to drive the program."""
+
+    tray = True
+    compositor = False
+    lang = "en_US.UTF-8"
+
+    def setUp(self):
+        if not BIN or not os.path.exists(BIN):
+            self.fail("QUILLORY_BIN does not point at the built program")
+        self.x = XSession(tray=self.tray, compositor=self.compositor)
+        self.home = Home()
+        self.process = None
+        self.window = None
+        self.log_path = os.path.join(self.home.root, "quillory.log")
+
+    def tearDown(self):
+        failed = not getattr(self._outcome, "success", True)
+        if failed:
+            os.makedirs(ARTIFACTS, exist_ok=True)
+            name = re.sub(r"[^A-Za-z0-9_.-]", "_", self.id())
+            self.x.screenshot(os.path.join(ARTIFACTS, name + ".png"))
+            if os.path.exists(self.log_path):
+                shutil.copy(self.log_path, os.path.join(ARTIFACTS, name + ".log"))
+        self.kill()
+        self.x.stop()
+        if not failed:
+            self.home.remove()
+
+    # ---- the program ----
+
+    def env(self, **extra):
+        env = self.home.apply(dict(self.x.env))
+        env["LANG"] = self.lang
+        env.pop("LC_ALL", None)
+        env.pop("LC_TIME", None)
+        env.update({k: str(v) for k, v in extra.items()})
+        return env
+
+    def start(self, *args, wait=True, env=None):
+        """Starts quillory with the test's HOME; waits for its visible window unless wait=False."""
+        log = open(self.log_path, "ab")
+        self.process = subprocess.Popen([BIN, *args], env=env or self.env(), stdout=log, stderr=log)
+        log.close()
+        if wait:
+            self.window = self.wait_window()
+        return self.process
+
+    def launch_second(self, *args):
+        """Starts another quillory with the same HOME and returns its exit code."""
+        return subprocess.run([BIN, *args], env=self.env(), capture_output=True, timeout=20).returncode
+
+    def wait_window(self, timeout=15, visible=True):
+        def find():
+            if self.process is not None and self.process.poll() is not None:
+                raise AssertionError(f"quillory exited with {self.process.returncode}")
+            ids = self.search_windows(visible=visible)
+            return ids[0] if ids else None
+        return wait_until(find, timeout, message="the Quillory window")
+
+    def search_windows(self, name="^Quillory$", visible=True):
+        command = ["xdotool", "search"]
+        if visible:
+            command.append("--onlyvisible")
+        if self.process is not None:
+            command += ["--pid", str(self.process.pid)]
+        command += ["--name", name]
+        return self.x.run(command, check=False).split()
+
+    def wait_exit(self, timeout=15):
+        try:
+            return self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError("quillory did not exit")
+
+    def terminate(self, timeout=15):
+        """SIGTERM, as a logout does: the program saves and ends."""
+        self.process.send_signal(signal.SIGTERM)
+        return self.wait_exit(timeout)
+
+    def kill(self):
+        if self.process is not None and self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+
+    def close_window(self):
+        """Closes the window with its close box shortcut (Alt+F4 through openbox)."""
+        self.activate()
+        self.key("alt+F4")
+
+    # ---- input ----
+
+    def activate(self, window=None):
+        window = window or self.window
+        self.x.run(["xdotool", "windowactivate", "--sync", window], check=False)
+        self.x.run(["xdotool", "windowfocus", "--sync", window], check=False)
+
+    def type(self, text, delay=12):
+        self.x.run(["xdotool", "type", "--delay", str(delay), text], timeout=60 + len(text) * delay / 1000)
+
+    def key(self, *keys):
+        self.x.run(["xdotool", "key", "--delay", "30", *keys])
+
+    def click(self, x, y, button=1, window=None):
+        """Clicks at (x, y) relative to the window's client area."""
+        window = window or self.window
+        self.x.run(["xdotool", "mousemove", "--window", window, str(x), str(y), "click", str(button)])
+
+    def geometry(self, window=None):
+        """Client area position and size: (x, y, width, height) on the screen."""
+        out = self.x.run(["xdotool", "getwindowgeometry", "--shell", window or self.window])
+        values = dict(line.split("=", 1) for line in out.split() if "=" in line)
+        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+
+    def frame_geometry(self, window=None):
+        """Outer place and size including the window manager's frame: (x, y, width, height)."""
+        window = window or self.window
+        x, y, width, height = self.geometry(window)
+        out = self.xprop("_NET_FRAME_EXTENTS", window=window)
+        numbers = [int(n) for n in re.findall(r"-?\d+", out.split("=", 1)[-1])] if "=" in out else []
+        left, right, top, bottom = numbers if len(numbers) == 4 else (0, 0, 0, 0)
+        return x - left, y - top, width + left + right, height + top + bottom
+
+    def pane_point(self, note, fraction_y=0.3):
+        """A point inside the upper (1) or lower (2) pane, relative to the client area."""
+        _, _, width, height = self.geometry()
+        upper = round(height * 0.45)
+        if note == 1:
+            return width // 2, int(upper * fraction_y)
+        return width // 2, upper + 6 + int((height - upper - 6) * fraction_y)
+
+    def click_pane(self, note, button=1):
+        x, y = self.pane_point(note)
+        self.click(x, y, button)
+
+    def xprop(self, *names, window=None):
+        return self.x.run(["xprop", "-id", window or self.window, *names], check=False)
+
+    def screenshot(self, name):
+        os.makedirs(ARTIFACTS, exist_ok=True)
+        path = os.path.join(ARTIFACTS, name + ".png")
+        self.x.screenshot(path)
+        return path
+
+    # ---- files ----
+
+    def note_text(self, note):
+        """The visible text of a note file (RTF control words and groups removed)."""
+        with open(self.home.note_path(note), "rb") as f:
+            return rtf_text(f.read())
+
+    def wait_note_contains(self, note, text, timeout=12):
+        def check():
+            path = self.home.note_path(note)
+            return os.path.exists(path) and text in self.note_text(note)
+        wait_until(check, timeout, message=f"note {note} to contain {text!r}")
+
+
+_DESTINATIONS = re.compile(rb"\{\\\*[^{}]*(\{[^{}]*\}[^{}]*)*\}")
+
+
+def rtf_text(data):
+    """A rough plain-text view of RTF for assertions: text of the body, escapes decoded."""
+    data = data.split(b"\x00")[0]
+    # drop font, colour and other header tables
+    for table in (rb"{\fonttbl", rb"{\colortbl", rb"{\stylesheet", rb"{\info", rb"{\*"):
+        while True:
+            start = data.find(table)
+            if start < 0:
+                break
+            depth, i = 0, start
+            while i < len(data):
+                c = data[i:i + 1]
+                if c == b"\\":
+                    i += 2
+                    continue
+                if c == b"{":
+                    depth += 1
+                elif c == b"}":
+                    depth -= 1
+                    if depth == 0:
+                        break
+                i += 1
+            data = data[:start] + data[i + 1:]
+    out = []
+    i = 0
+    skip = 0
+    while i < len(data):
+        c = data[i:i + 1]
+        if c in (b"{", b"}", b"\r", b"\n"):
+            i += 1
+            continue
+        if c == b"\\":
+            nxt = data[i + 1:i + 2]
+            if nxt in (b"\\", b"{", b"}"):
+                out.append(nxt.decode())
+                i += 2
+                continue
+            if nxt == b"'":
+                out.append(bytes([int(data[i + 2:i + 4], 16)]).decode("cp1252", "replace"))
+                i += 4
+                continue
+            m = re.match(rb"\\([a-zA-Z]+)(-?\d+)? ?", data[i:])
+            if not m:
+                i += 2
+                continue
+            word, param = m.group(1), m.group(2)
+            if word == b"par" or word == b"line":
+                out.append("\n")
+            elif word == b"tab":
+                out.append("\t")
+            elif word == b"u" and param is not None:
+                value = int(param)
+                if value < 0:
+                    value += 65536
+                out.append(chr(value))
+                skip = 1
+            i += m.end()
+            if skip and i < len(data) and data[i:i + 1] not in (b"\\", b"{", b"}"):
+                i += 1
+            skip = 0
+            continue
+        out.append(c.decode("cp1252", "replace"))
+        i += 1
+    text = "".join(out)
+    # join surrogate pairs written as two \u values
+    return text.encode("utf-16", "surrogatepass").decode("utf-16", "replace")
