@@ -74,6 +74,7 @@ Tnotesform::Tnotesform(const QStringList &arguments, QWidget *parent)
     if (!datapaths::FolderExists(datapaths::RecycledFolder)) // 19
         datapaths::MakeFolder(datapaths::RecycledFolder);
     loadNotes();                                           // 20
+    Timer->stop(); // filling the panes is no change to save
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) { // 21
         if (state != Qt::ApplicationActive && Settings.Transparent)
             settransparent(); // deactivation; activation changes nothing
@@ -519,7 +520,7 @@ void Tnotesform::timer1Timer()
     showMinimized();
 }
 
-// ---- menu commands; each is built in its own unit -----------------------------------------------
+// ---- current pane and the editing commands ------------------------------------------------------
 
 void Tnotesform::notes1MouseUp(TRichEdit *pane)
 {
@@ -537,20 +538,36 @@ void Tnotesform::Copy1Click() {}
 void Tnotesform::Paste1Click() {}
 void Tnotesform::SelectAll1Click() {}
 void Tnotesform::DateAndTime(QAction *) {}
-void Tnotesform::savenoteClick() {}
-void Tnotesform::saveselasClick() {}
-void Tnotesform::ClearnoteClick() {}
-void Tnotesform::clearrecycleClick() {}
-void Tnotesform::deleterecClick() {}
 void Tnotesform::sendemailClick() {}
 void Tnotesform::openurlClick() {}
 void Tnotesform::finditemClick() {}
 void Tnotesform::replaceitemClick() {}
 void Tnotesform::fontchangeClick() {}
 void Tnotesform::usedeffontClick() {}
-void Tnotesform::settingsclick() {}
+
+
+// ---- clearing, recycling and backups ------------------------------------------------------------
+
+void Tnotesform::ClearnoteClick() {}
+void Tnotesform::clearrecycleClick() {}
+void Tnotesform::deleterecClick() {}
 void Tnotesform::backupitemClick() {}
 void Tnotesform::autobackuptimerTimer() {}
+
+
+// ---- files in and out ---------------------------------------------------------------------------
+
+void Tnotesform::savenoteClick() {}
+void Tnotesform::saveselasClick() {}
+void Tnotesform::HandleDroppedFiles(const QStringList &) {}
+
+
+// ---- settings dialog ----------------------------------------------------------------------------
+
+void Tnotesform::settingsclick() {}
+
+
+// ---- about and help -----------------------------------------------------------------------------
+
 void Tnotesform::helpClick() {}
 void Tnotesform::abtClick() {}
-void Tnotesform::HandleDroppedFiles(const QStringList &) {}

@@ -1,0 +1,171 @@
+// The main window's construction, proportions, autosave and closing, on the offscreen platform.
+#include "app/mainform.h"
+#include "platform/richedit.h"
+#include "settings/settingsstore.h"
+#include "storage/datapaths.h"
+#include "support/testhome.h"
+
+#include <QFileInfo>
+#include <QMenu>
+#include <QSplitter>
+#include <QTest>
+#include <QTimer>
+
+class MainFormTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { Settings = SettingsValues(); }
+
+    void firstRunLayout()
+    {
+        TestHome home;
+        Tnotesform form;
+        QCOMPARE(form.windowTitle(), QStringLiteral("Quillory"));
+        QVERIFY(!form.notes1->holdsText());
+        QVERIFY(!form.notes2->holdsText());
+        QCOMPARE(form.Timer->interval(), 5000);
+        QVERIFY(form.Timer->isSingleShot());
+        QCOMPARE(form.autobackuptimer->interval(), 3600000);
+        QVERIFY(!form.replaceitem->isVisible());
+        QCOMPARE(datapaths::NotePrefix, home.dataFolder() + "quillory_sav");
+        QVERIFY(QFileInfo(home.dataFolder() + "recycled notes").isDir());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QCOMPARE(form.notes1->height(), qRound(form.height() * 0.45));
+        QCOMPARE(form.focusWidget(), form.notes1);
+        QCOMPARE(form.notes1->SelStart(), 0);
+    }
+
+    void menusHaveEveryItemInOrder()
+    {
+        TestHome home;
+        Tnotesform form;
+        QStringList tray;
+        for (QAction *a : form.taskpopupmenu->actions())
+            tray << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        QCOMPARE(tray, QStringList({"Open \"Quillory\"", "-", "Settings", "-", "About this program", "-", "Close"}));
+        QStringList editor;
+        for (QAction *a : form.editorpopup->actions())
+            editor << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        QCOMPARE(editor,
+                 QStringList({"Undo", "-", "Insert", "-", "Save note as . .  .", "-", "Clear this note",
+                              "Clear this note (recycle)", "-", "Send email", "Open URL", "-", "&Find", "&Replace",
+                              "-", "Cut", "Delete (recycle)", "Copy", "Paste", "-", "Select All",
+                              "Save selection as . . .", "-", "Font", "Use default font", "-", "Settings",
+                              "Create backup of notes", "-", "Help with this program", "About this program", "-",
+                              "Close"}));
+        const QList<QPair<QAction *, QKeySequence>> shortcuts = {
+            {form.dateitem, QKeySequence("Ctrl+D")}, {form.timeitem, QKeySequence("Ctrl+T")},
+            {form.finditem, QKeySequence("Ctrl+F")}, {form.replaceitem, QKeySequence("Ctrl+R")},
+            {form.Cut1, QKeySequence("Ctrl+X")},     {form.Copy1, QKeySequence("Ctrl+C")},
+            {form.Paste1, QKeySequence("Ctrl+V")},   {form.SelectAll1, QKeySequence("Ctrl+A")}};
+        for (const auto &[action, keys] : shortcuts)
+            QCOMPARE(action->shortcut(), keys);
+    }
+
+    void dividerRoundsHalvesToEven_data()
+    {
+        QTest::addColumn<double>("divider");
+        QTest::addColumn<int>("clientHeight");
+        QTest::addColumn<int>("upper");
+        QTest::newRow("half rounds to even") << 0.5 << 153 << 76;
+        QTest::newRow("default") << 0.45 << 400 << 180;
+        QTest::newRow("0.3 of 500") << 0.3 << 500 << 150;
+    }
+    void dividerRoundsHalvesToEven()
+    {
+        QFETCH(double, divider);
+        QFETCH(int, clientHeight);
+        QFETCH(int, upper);
+        TestHome home;
+        Tnotesform form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        Settings.Divider = divider;
+        form.resize(form.width(), clientHeight);
+        QTRY_COMPARE(form.height(), clientHeight);
+        form.FormResize();
+        QCOMPARE(form.notes1->height(), upper);
+    }
+
+    void draggingTheSplitterSetsTheDivider()
+    {
+        TestHome home;
+        Tnotesform form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.resize(form.width(), 400);
+        QTRY_COMPARE(form.height(), 400);
+        form.Splitter1->setSizes({120, 400 - 120 - 6});
+        form.Splitter1Moved();
+        QCOMPARE(Settings.Divider, 0.3);
+        form.resize(form.width(), 500);
+        QTRY_COMPARE(form.height(), 500);
+        QCOMPARE(form.notes1->height(), 150);
+    }
+
+    void autosaveWritesOnlyModifiedPanesAfterFiveQuietSeconds()
+    {
+        TestHome home;
+        writeFile(home.notePath(1), "{\\rtf1\\ansi\\deff0 kept}");
+        Tnotesform form;
+        QVERIFY(!form.notes1->Modified()); // loading is no change
+        QVERIFY(!form.Timer->isActive());
+        const QDateTime before = QFileInfo(home.notePath(1)).lastModified();
+        form.notes2->setSelText("typed");
+        QVERIFY(form.Timer->isActive());
+        QVERIFY(form.Timer->remainingTime() > 4900);
+        form.TimerTimer();
+        QVERIFY(!form.Timer->isActive());
+        QVERIFY(QFileInfo::exists(home.notePath(2)));
+        QVERIFY(!form.notes2->Modified());
+        QCOMPARE(QFileInfo(home.notePath(1)).lastModified(), before);
+    }
+
+    void formattingOnlyChangeCountsAsAChange()
+    {
+        TestHome home;
+        Tnotesform form;
+        form.notes1->setSelText("word");
+        form.notes1->setModified(false);
+        form.Timer->stop();
+        form.notes1->SelectAll();
+        form.notes1->setSelStyle(fontstyle::Bold);
+        QVERIFY(form.notes1->Modified());
+        QVERIFY(form.Timer->isActive());
+    }
+
+    void failedSaveKeepsThePaneModifiedAndTheWindowOpen()
+    {
+        TestHome home;
+        Tnotesform form;
+        form.notes1->setSelText("precious");
+        // a folder where the note file should be: the save must fail
+        QDir().mkpath(home.notePath(1));
+        answerNextModal([](QWidget *dialog) { dialog->close(); });
+        QVERIFY(!form.oktoquit());
+        QVERIFY(form.notes1->Modified());
+        QDir().rmdir(home.notePath(1));
+        QVERIFY(form.oktoquit());
+        QVERIFY(QFileInfo(home.notePath(1)).isFile());
+    }
+
+    void unreadableNoteIsKeptAsideNotOverwritten()
+    {
+        TestHome home;
+        writeFile(home.notePath(1), "{\\rtf1 secret}");
+        QFile::setPermissions(home.notePath(1), QFileDevice::Permissions());
+        if (QFile(home.notePath(1)).open(QIODevice::ReadOnly))
+            QSKIP("running as root: permissions do not stop reading");
+        answerNextModal([](QWidget *dialog) { dialog->close(); });
+        Tnotesform form;
+        form.notes1->setSelText("new text");
+        QTest::qWait(50);
+        QVERIFY(form.oktoquit());
+        const QStringList aside = QDir(home.dataFolder()).entryList({"quillory_sav1.rtf.unreadable-*"});
+        QCOMPARE(aside.size(), 1);
+    }
+};
+
+QTEST_MAIN(MainFormTest)
+#include "tst_mainform.moc"
