@@ -520,6 +520,18 @@ void Tnotesform::timer1Timer()
     showMinimized();
 }
 
+void Tnotesform::ApplyStayOnTop()
+{
+    if (QWindow *window = windowHandle())
+        window->setFlag(Qt::WindowStaysOnTopHint, Settings.OnTop);
+    else
+        setWindowFlag(Qt::WindowStaysOnTopHint, Settings.OnTop);
+}
+
+void Tnotesform::ApplyTraySettings()
+{
+}
+
 // ---- current pane and the editing commands ------------------------------------------------------
 
 void Tnotesform::notes1MouseUp(TRichEdit *pane)

@@ -86,6 +86,8 @@ public:
     void notes1Change();
     void TimerTimer();
     bool saveFailed() const { return m_saveFailed; }
+    // Takes the single-writer lock of the current data folder (again, after it moved).
+    void claimDataFolder();
 
     // ---- window behaviour ----
     bool IsokOSfortransparency() const;
@@ -93,6 +95,10 @@ public:
     void settransparent();
     void setopaque();
     void timer1Timer();
+    // Applies OnTop to the window without moving, flashing or activating it.
+    void ApplyStayOnTop();
+    // Applies IconInTray to the tray icon's minimise-to-tray and mouse handling.
+    void ApplyTraySettings();
 
     // ---- menu commands (each acts on CurrentPane) ----
     void notes1MouseUp(TRichEdit *pane);
@@ -132,7 +138,6 @@ private:
     void buildMenus();
     void buildTray();
     void loadNotes();
-    void claimDataFolder();
     void applyOuterGeometryOnceFramed();
     TRichEdit *paneOf(int note) const;
     void terminate();

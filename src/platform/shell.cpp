@@ -1,0 +1,26 @@
+#include "platform/shell.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+namespace shell {
+
+bool OpenLink(const QString &target)
+{
+    const QString trimmed = target.trimmed();
+    QUrl url(trimmed, QUrl::StrictMode);
+    if (url.scheme().isEmpty() || trimmed.startsWith(QLatin1String("www."), Qt::CaseInsensitive))
+        url = QUrl(QStringLiteral("http://") + trimmed, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || !(scheme == QLatin1String("http") || scheme == QLatin1String("https")
+                            || scheme == QLatin1String("ftp") || scheme == QLatin1String("mailto")))
+        return false;
+    return QDesktopServices::openUrl(url);
+}
+
+bool OpenLocalDocument(const QString &path)
+{
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+} // namespace shell

@@ -1,0 +1,6 @@
+#include "storage/recycling.h"
+
+QString MakeRecycledFileName()
+{
+    return QString();
+}
