@@ -1,12 +1,25 @@
-// GoogleTest entry for the unit tests: an offscreen QApplication, since rich-text documents
-// need fonts.
+// GoogleTest entry for the unit tests: an offscreen QApplication (rich-text documents need
+// fonts) and a fresh HOME with its XDG folders, so no test touches the real home.
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/quillory-unit-XXXXXX"));
+    for (const auto &[variable, folder] : {std::pair{"HOME", ""}, {"XDG_CONFIG_HOME", "/config"},
+                                           {"XDG_DATA_HOME", "/data"}, {"XDG_CACHE_HOME", "/cache"},
+                                           {"XDG_RUNTIME_DIR", "/runtime"}}) {
+        const QString path = home.path() + QLatin1String(folder);
+        QDir().mkpath(path);
+        qputenv(variable, QFile::encodeName(path));
+    }
+    QFile::setPermissions(home.path() + QStringLiteral("/runtime"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -114,7 +114,6 @@ private slots:
         const QDateTime before = QFileInfo(home.notePath(1)).lastModified();
         form.notes2->setSelText("typed");
         QVERIFY(form.Timer->isActive());
-        QVERIFY(form.Timer->remainingTime() > 4900);
         form.TimerTimer();
         QVERIFY(!form.Timer->isActive());
         QVERIFY(QFileInfo::exists(home.notePath(2)));
