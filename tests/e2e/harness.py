@@ -230,20 +230,41 @@ class QuilloryTestCase(unittest.TestCase):
             self.process.kill()
             self.process.wait()
 
-    def close_window(self):
-        """Closes the window with its close box shortcut (Alt+F4 through openbox)."""
-        self.activate()
-        self.key("alt+F4")
+    def close_window(self, attempts=3):
+        """Closes the window as its close box does (Alt+F4 through openbox); the program
+        should then end. Tries again when a busy machine swallowed the key."""
+        for _ in range(attempts):
+            self.activate()
+            self.key("alt+F4")
+            try:
+                self.process.wait(timeout=5)
+                return
+            except subprocess.TimeoutExpired:
+                if self.search_windows(visible=True) != [self.window]:
+                    return  # something else (a question) is showing: the caller deals with it
 
     # ---- input ----
 
     def activate(self, window=None):
+        """Brings the window to the front and gives it the keyboard focus."""
         window = window or self.window
-        self.x.run(["xdotool", "windowactivate", "--sync", window], check=False)
-        self.x.run(["xdotool", "windowfocus", "--sync", window], check=False)
+        def active():
+            self.x.run(["xdotool", "windowactivate", "--sync", window], check=False, timeout=10)
+            return self.x.run(["xdotool", "getactivewindow"], check=False).strip() == window
+        try:
+            wait_until(active, 5, interval=0.2, message="the window to become active")
+        except AssertionError:
+            pass  # a modal dialog may hold the focus; the caller's checks tell
+        self.x.run(["xdotool", "windowfocus", "--sync", window], check=False, timeout=10)
 
     def type(self, text, delay=12):
-        self.x.run(["xdotool", "type", "--delay", str(delay), text], timeout=60 + len(text) * delay / 1000)
+        """Types text as a person would; a newline is the Return key."""
+        for number, line in enumerate(text.split("\n")):
+            if number:
+                self.key("Return")
+            if line:
+                self.x.run(["xdotool", "type", "--delay", str(delay), line],
+                           timeout=60 + len(line) * delay / 1000)
 
     def key(self, *keys):
         self.x.run(["xdotool", "key", "--delay", "30", *keys])
@@ -255,9 +276,10 @@ class QuilloryTestCase(unittest.TestCase):
 
     def geometry(self, window=None):
         """Client area position and size: (x, y, width, height) on the screen."""
-        out = self.x.run(["xdotool", "getwindowgeometry", "--shell", window or self.window])
-        values = dict(line.split("=", 1) for line in out.split() if "=" in line)
-        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+        out = self.x.run(["xwininfo", "-id", window or self.window])
+        def field(label):
+            return int(re.search(label + r":\s+(-?\d+)", out).group(1))
+        return (field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height"))
 
     def frame_geometry(self, window=None):
         """Outer place and size including the window manager's frame: (x, y, width, height)."""

@@ -25,7 +25,7 @@ class FirstRun(QuilloryTestCase):
         wait_until(lambda: self.frame_geometry()[2:] == (500, 600), 5, message="a 500 x 600 window")
         x, y, _, _ = self.frame_geometry()
         self.assertLessEqual(abs(x - (1280 - 500) // 2), 2)
-        self.assertLessEqual(abs(y - (1024 - 600) // 2), 25)
+        self.assertLessEqual(abs(y - (1024 - 600) // 2), 2)
 
         # The caret starts in the upper pane: typing goes there without a click.
         self.activate()
