@@ -11,6 +11,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QMenu>
 #include <QScreen>
 #include <QSplitter>
@@ -74,6 +76,7 @@ Tnotesform::Tnotesform(const QStringList &arguments, QWidget *parent)
     if (!datapaths::FolderExists(datapaths::RecycledFolder)) // 19
         datapaths::MakeFolder(datapaths::RecycledFolder);
     loadNotes();                                           // 20
+    watchNoteFiles();
     Timer->stop(); // filling the panes is no change to save
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) { // 21
         if (state != Qt::ApplicationActive && Settings.Transparent)
@@ -475,17 +478,49 @@ void Tnotesform::TimerTimer()
 void Tnotesform::savefile()
 {
     m_saveFailed = false;
+    QStringList keptAside;
     for (NoteFile &file : m_noteFiles) {
         TRichEdit *pane = paneOf(file.note());
         if (!pane->Modified())
             continue;
-        QString error;
-        if (!file.save(*pane, &error)) {
+        QString error, aside;
+        const bool saved = file.save(*pane, &error, &aside);
+        if (!aside.isEmpty())
+            keptAside << aside;
+        if (!saved) {
             m_saveFailed = true;
             ShowError(QStringLiteral("Cannot save the note to %1.\r%2").arg(file.path(), error));
             return; // the lower note waits for the next attempt
         }
     }
+    if (!keptAside.isEmpty())
+        ShowMessage(QStringLiteral("Another program changed a note file while this window had unsaved changes.\r"
+                                   "Your version was saved; the other version was kept as:\r%1")
+                        .arg(keptAside.join(QLatin1Char('\r'))));
+}
+
+void Tnotesform::watchNoteFiles()
+{
+    // Sync tools replace files by renaming over them (a folder change), editors rewrite them
+    // in place (a file change): watch both.
+    delete m_noteWatcher;
+    m_noteWatcher = new QFileSystemWatcher(this);
+    const auto watchAgain = [this] {
+        const QString folder = datapaths::DataFolder();
+        if (!folder.isEmpty() && QFileInfo(folder).isDir() && !m_noteWatcher->directories().contains(folder))
+            m_noteWatcher->addPath(folder);
+        for (const NoteFile &file : m_noteFiles)
+            if (QFileInfo(file.path()).isFile() && !m_noteWatcher->files().contains(file.path()))
+                m_noteWatcher->addPath(file.path());
+    };
+    const auto onChange = [this, watchAgain] {
+        for (NoteFile &file : m_noteFiles)
+            file.reloadIfChangedElsewhere(*paneOf(file.note()));
+        watchAgain();
+    };
+    connect(m_noteWatcher, &QFileSystemWatcher::directoryChanged, this, onChange);
+    connect(m_noteWatcher, &QFileSystemWatcher::fileChanged, this, onChange);
+    watchAgain();
 }
 
 // ---- window behaviour -------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class QAction;
+class QFileSystemWatcher;
 class QMenu;
 class QSplitter;
 class QSystemTrayIcon;
@@ -88,6 +89,8 @@ public:
     bool saveFailed() const { return m_saveFailed; }
     // Takes the single-writer lock of the current data folder (again, after it moved).
     void claimDataFolder();
+    // Follows changes other programs make to the note files (again, after the folder moved).
+    void watchNoteFiles();
 
     // ---- window behaviour ----
     bool IsokOSfortransparency() const;
@@ -145,6 +148,7 @@ private:
     QStringList m_arguments;
     NoteFile m_noteFiles[2] = {NoteFile(1), NoteFile(2)};
     SingleInstance *m_instance = nullptr;
+    QFileSystemWatcher *m_noteWatcher = nullptr;
     bool m_secondInstance = false;
     bool m_shownOnce = false;
     bool m_saveFailed = false;

@@ -1,9 +1,12 @@
 #include "storage/notefiles.h"
 
+#include "platform/log.h"
 #include "platform/richedit.h"
 #include "storage/datapaths.h"
+#include "storage/recycling.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -12,17 +15,47 @@ QString NoteFile::path() const
     return datapaths::NoteFile(m_note);
 }
 
+NoteFile::DiskState NoteFile::currentState() const
+{
+    DiskState state;
+    state.path = path();
+    const QFileInfo info(state.path);
+    state.exists = info.exists();
+    if (state.exists) {
+        state.size = info.size();
+        state.modified = info.lastModified();
+    }
+    return state;
+}
+
+void NoteFile::remember()
+{
+    m_known = currentState();
+}
+
+bool NoteFile::changedOnDisk() const
+{
+    const DiskState now = currentState();
+    // A note that moved with the data folder has no history at its new place yet.
+    if (now.path != m_known.path)
+        return false;
+    return !(now == m_known);
+}
+
 NoteFile::LoadResult NoteFile::load(TRichEdit &pane, QString *message)
 {
     const QString file = path();
     const QFileInfo info(file);
-    if (!info.exists() && !info.isSymLink())
+    if (!info.exists() && !info.isSymLink()) {
+        remember();
         return LoadResult::Missing;
+    }
     QString error;
     if (!info.isDir()) {
         pane.PlainText = false;
         if (pane.LoadFromFile(file, &error)) {
             pane.setModified(false);
+            remember();
             return LoadResult::Loaded;
         }
     } else {
@@ -42,10 +75,35 @@ NoteFile::LoadResult NoteFile::load(TRichEdit &pane, QString *message)
                                                            "It will not be overwritten.")
                        .arg(file, error);
     }
+    remember();
     return LoadResult::Unreadable;
 }
 
-bool NoteFile::save(TRichEdit &pane, QString *error)
+bool NoteFile::keepOtherVersion(QString *keptAside, QString *error)
+{
+    const QString file = path();
+    if (!datapaths::FolderExists(datapaths::RecycledFolder))
+        datapaths::MakeFolder(datapaths::RecycledFolder);
+    QString target = MakeRecycledFileName();
+    if (target.isEmpty())
+        target = datapaths::JoinPath(datapaths::RecycledFolder,
+                                     QStringLiteral("note%1 changed elsewhere %2.rtf")
+                                         .arg(m_note)
+                                         .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"))));
+    if (!QFile::rename(file, target)) {
+        *error = QCoreApplication::translate("NoteFile",
+                                             "%1 was changed by another program, and that version could not be "
+                                             "kept in %2.")
+                     .arg(file, datapaths::RecycledFolder);
+        return false;
+    }
+    if (keptAside)
+        *keptAside = target;
+    qCInfo(lcQuillory) << "kept the other program's version of" << file << "as" << target;
+    return true;
+}
+
+bool NoteFile::save(TRichEdit &pane, QString *error, QString *keptAside)
 {
     const QString file = path();
     if (m_protected && file == m_protectedPath && QFileInfo::exists(file)) {
@@ -53,9 +111,32 @@ bool NoteFile::save(TRichEdit &pane, QString *error)
                      .arg(file);
         return false;
     }
+    // A data folder removed while the program runs is made again rather than losing the note.
+    const QString folder = datapaths::DataFolder();
+    if (!folder.isEmpty() && !QFileInfo::exists(folder))
+        QDir().mkpath(folder);
+    if (changedOnDisk() && QFileInfo(file).isFile() && !keepOtherVersion(keptAside, error))
+        return false;
     pane.PlainText = false;
     if (!pane.SaveToFile(file, error))
         return false;
     pane.setModified(false);
+    remember();
+    return true;
+}
+
+bool NoteFile::reloadIfChangedElsewhere(TRichEdit &pane)
+{
+    if (pane.Modified() || !changedOnDisk() || !QFileInfo(path()).isFile())
+        return false;
+    const int caret = pane.SelStart();
+    QString error;
+    pane.PlainText = false;
+    if (!pane.LoadFromFile(path(), &error))
+        return false;
+    pane.setModified(false);
+    pane.setSelStart(caret);
+    remember();
+    qCInfo(lcQuillory) << "reloaded" << path() << "after another program changed it";
     return true;
 }

@@ -5,8 +5,10 @@
 
 class TRichEdit;
 
-// One pane's note file: loading at start, saving when modified, and the guard that a file
-// which exists but could not be read is never overwritten.
+// One pane's note file: loading at start, saving when modified, and the guards around them:
+// a file which exists but could not be read is never overwritten, and a file that another
+// program (a sync tool, an editor) changed since we last read or wrote it is never silently
+// replaced.
 class NoteFile {
 public:
     explicit NoteFile(int note) : m_note(note) {}
@@ -22,13 +24,30 @@ public:
     LoadResult load(TRichEdit &pane, QString *message);
 
     // Writes the pane atomically as RTF and clears its modified flag. On failure the pane
-    // stays modified, the old file is intact and *error holds the system's reason.
-    bool save(TRichEdit &pane, QString *error);
+    // stays modified, the old file is intact and *error holds the system's reason. When the
+    // file was changed by someone else since we last read or wrote it, that version is first
+    // moved into the recycled-notes folder and *keptAside names where it went.
+    bool save(TRichEdit &pane, QString *error, QString *keptAside = nullptr);
+
+    // Whether the file on disk is no longer the one we last read or wrote.
+    bool changedOnDisk() const;
+    // Shows the other program's version in a pane without unsaved changes. True when reloaded.
+    bool reloadIfChangedElsewhere(TRichEdit &pane);
 
 private:
+    struct DiskState {
+        QString path;
+        bool exists = false;
+        qint64 size = -1;
+        QDateTime modified;
+        bool operator==(const DiskState &) const = default;
+    };
+    DiskState currentState() const;
     void remember();
+    bool keepOtherVersion(QString *keptAside, QString *error);
 
     int m_note;
+    DiskState m_known;
     bool m_protected = false; // an unreadable file that could not be moved aside
     QString m_protectedPath;
 };

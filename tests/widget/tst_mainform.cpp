@@ -164,6 +164,50 @@ private slots:
         const QStringList aside = QDir(home.dataFolder()).entryList({"quillory_sav1.rtf.unreadable-*"});
         QCOMPARE(aside.size(), 1);
     }
+
+    void anotherProgramsVersionIsKeptWhenThePaneHasUnsavedChanges()
+    {
+        TestHome home;
+        writeFile(home.notePath(1), "{\\rtf1\\ansi\\deff0 original}");
+        Tnotesform form;
+        form.notes1->setSelText("mine ");
+        // a sync tool replaces the file meanwhile
+        QTest::qWait(20);
+        writeFile(home.notePath(1) + ".tmp", "{\\rtf1\\ansi\\deff0 theirs, longer}");
+        QFile::remove(home.notePath(1));
+        QFile::rename(home.notePath(1) + ".tmp", home.notePath(1));
+        answerNextModal([](QWidget *dialog) { dialog->close(); });
+        form.savefile();
+        QVERIFY(!form.saveFailed());
+        QVERIFY(readFile(home.notePath(1)).contains("mine"));
+        const QDir recycled(home.dataFolder() + "recycled notes");
+        const QStringList kept = recycled.entryList(QDir::Files);
+        QCOMPARE(kept.size(), 1);
+        QVERIFY(readFile(recycled.filePath(kept.first())).contains("theirs"));
+    }
+
+    void aPaneWithoutUnsavedChangesShowsAnotherProgramsVersion()
+    {
+        TestHome home;
+        writeFile(home.notePath(2), "{\\rtf1\\ansi\\deff0 before}");
+        Tnotesform form;
+        QVERIFY(form.notes2->Text().contains("before"));
+        QTest::qWait(20);
+        writeFile(home.notePath(2), "{\\rtf1\\ansi\\deff0 after the sync, longer}");
+        QTRY_VERIFY(form.notes2->Text().contains("after the sync"));
+        QVERIFY(!form.notes2->Modified());
+    }
+
+    void aRemovedDataFolderIsMadeAgainOnSave()
+    {
+        TestHome home;
+        Tnotesform form;
+        form.notes1->setSelText("still here");
+        QVERIFY(QDir(home.dataFolder()).removeRecursively());
+        form.savefile();
+        QVERIFY(!form.saveFailed());
+        QVERIFY(readFile(home.notePath(1)).contains("still here"));
+    }
 };
 
 QTEST_MAIN(MainFormTest)
