@@ -4,9 +4,24 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <cstring>
+
+namespace {
+// Qt sometimes reports a failed buffered write as "Unknown error"; the system knows better.
+QString reasonOf(const QFileDevice &file, int savedErrno)
+{
+    const QString text = file.errorString();
+    if (savedErrno != 0 && (text.isEmpty() || text == QLatin1String("Unknown error")))
+        return QString::fromLocal8Bit(std::strerror(savedErrno));
+    return text;
+}
+} // namespace
+
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error)
 {
     QSaveFile file(path);
+    errno = 0;
     const auto fail = [&](const QString &reason) {
         if (error)
             *error = reason;
@@ -18,10 +33,10 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *
     if (!file.open(QIODevice::WriteOnly))
         return fail(file.errorString());
     if (file.write(bytes) != bytes.size())
-        return fail(file.errorString());
+        return fail(reasonOf(file, errno));
     // QSaveFile flushes and fsyncs before the rename.
     if (!file.commit())
-        return fail(file.errorString());
+        return fail(reasonOf(file, errno));
     return true;
 }
 

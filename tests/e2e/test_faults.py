@@ -1,0 +1,114 @@
+"""Things break on purpose: kills in the middle of saving, a full disk, a second start while
+saving. After each, the note files are complete and nothing typed is lost.
+
+QUILLORY_KILL_ROUNDS sets how many kills the kill test makes (a few by default; the long run
+uses 200)."""
+
+import os
+import random
+import re
+import shlex
+import subprocess
+import time
+import unittest
+
+from harness import BIN, QuilloryTestCase, wait_until
+from notegen import make_note
+
+
+def squeeze(text):
+    return "".join(text.split())
+
+
+def note_words(data):
+    """The text of a note file with all white space removed, for comparing versions."""
+    body = data.split(b"\x00")[0].decode("latin-1")
+    body = re.sub(r"\{\\(fonttbl|colortbl|stylesheet|\*)[^{}]*(\{[^{}]*\}[^{}]*)*\}", "", body)
+    body = re.sub(r"\\'[0-9a-fA-F]{2}", "?", body)
+    body = re.sub(r"\\u-?\d+ ?\??", "?", body)
+    body = re.sub(r"\\[a-zA-Z]+-?\d* ?", "", body)
+    return squeeze(body.replace("{", "").replace("}", ""))
+
+
+class Kills(QuilloryTestCase):
+    def test_a_kill_at_any_moment_leaves_a_complete_note(self):
+        rounds = int(os.environ.get("QUILLORY_KILL_ROUNDS", "4"))
+        rng = random.Random(int(os.environ.get("QUILLORY_KILL_SEED", "7")))
+        data, text = make_note(5 * 1024 * 1024)
+        os.makedirs(self.home.data_folder, exist_ok=True)
+        with open(self.home.note_path(1), "wb") as f:
+            f.write(data)
+        expected = squeeze(text)
+        for number in range(rounds):
+            marker = f"K{number}x"
+            self.start()
+            self.activate()
+            self.type(marker)
+            typed = time.monotonic()
+            # kill somewhere between just before the autosave and well after it
+            time.sleep(4.5 + rng.random() * 2.5)
+            self.kill()
+            waited = time.monotonic() - typed
+            with open(self.home.note_path(1), "rb") as f:
+                words = note_words(f.read())
+            self.assertIn(words, (expected, marker + expected), f"round {number}: the note file is broken")
+            if waited > 6.8:
+                self.assertEqual(words, marker + expected, f"round {number}: typed text lost {waited:.1f} s later")
+            if words != expected:
+                expected = words
+
+
+class FullDisk(QuilloryTestCase):
+    def start_with_file_size_limit(self, kilobytes):
+        """Starts the program with a limit on the size of the files it writes: writes past the
+        limit fail with "File too large", as on a full disk."""
+        command = f"trap '' XFSZ; ulimit -S -f {kilobytes}; exec {shlex.quote(BIN)}"
+        log = open(self.log_path, "ab")
+        self.process = subprocess.Popen(["bash", "-c", command], env=self.env(), stdout=log, stderr=log)
+        log.close()
+        self.window = self.wait_window()
+
+    def test_a_failed_save_keeps_the_old_file_and_succeeds_once_there_is_room(self):
+        data, _ = make_note(80 * 1024, seed=3)
+        os.makedirs(self.home.data_folder, exist_ok=True)
+        with open(self.home.note_path(1), "wb") as f:
+            f.write(data)
+        self.start_with_file_size_limit(16)
+        self.activate()
+        self.type("NEWTEXT")
+        # the autosave fails: the program says so, the old file is intact
+        wait_until(lambda: len(self.search_windows()) >= 2, 12, message="the error message")
+        self.screenshot("full-disk-message")
+        with open(self.home.note_path(1), "rb") as f:
+            self.assertEqual(f.read(), data)
+        self.assertEqual([n for n in os.listdir(self.home.data_folder) if "sav1" in n and n != "quillory_sav1.rtf"],
+                         [], "a temporary file was left behind")
+        # room again: the next change saves
+        subprocess.run(["prlimit", "--pid", str(self.process.pid), "--fsize=unlimited"], check=True)
+        self.key("Return")
+        self.activate()
+        self.type("MORE")
+        self.wait_note_contains(1, "MORE", timeout=12)
+        with open(self.home.note_path(1), "rb") as f:
+            self.assertIn("NEWTEXT", note_words(f.read()))
+
+
+class SecondStartWhileSaving(QuilloryTestCase):
+    def test_one_writer_only(self):
+        data, text = make_note(5 * 1024 * 1024, seed=5)
+        os.makedirs(self.home.data_folder, exist_ok=True)
+        with open(self.home.note_path(1), "wb") as f:
+            f.write(data)
+        self.start()
+        self.activate()
+        self.type("FIRST")
+        time.sleep(4.9)  # the autosave is about to run
+        self.assertEqual(self.launch_second(), 0)
+        self.assertEqual(len(self.search_windows()), 1)
+        self.terminate()
+        with open(self.home.note_path(1), "rb") as f:
+            self.assertEqual(note_words(f.read()), "FIRST" + squeeze(text))
+
+
+if __name__ == "__main__":
+    unittest.main()
