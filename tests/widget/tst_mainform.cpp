@@ -165,6 +165,23 @@ private slots:
         QCOMPARE(aside.size(), 1);
     }
 
+    void aFolderWhereANoteShouldBeIsKeptAndTheOtherNoteStillLoads()
+    {
+        TestHome home;
+        QDir().mkpath(home.notePath(1));
+        writeFile(home.notePath(1) + "/inside.txt", "user data");
+        writeFile(home.notePath(2), "{\\rtf1\\ansi\\deff0 lower note}");
+        answerNextModal([](QWidget *dialog) { dialog->close(); });
+        Tnotesform form;
+        QVERIFY(form.notes2->Text().contains("lower note"));
+        const QStringList aside = QDir(home.dataFolder()).entryList({"quillory_sav1.rtf.unreadable-*"}, QDir::Dirs);
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(readFile(home.dataFolder() + aside.first() + "/inside.txt"), QByteArray("user data"));
+        form.notes1->setSelText("fresh start");
+        QVERIFY(form.oktoquit());
+        QVERIFY(readFile(home.notePath(1)).contains("fresh start"));
+    }
+
     void anotherProgramsVersionIsKeptWhenThePaneHasUnsavedChanges()
     {
         TestHome home;
