@@ -28,8 +28,12 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *
         file.cancelWriting();
         return false;
     };
-    if (QFileInfo(path).isDir())
+    const QFileInfo target(path);
+    if (target.isDir())
         return fail(QStringLiteral("%1 is a folder").arg(path));
+    // Replacing by rename would get past a file the user made read-only: respect it.
+    if (target.exists() && !target.isWritable())
+        return fail(QString::fromLocal8Bit(std::strerror(EACCES)));
     if (!file.open(QIODevice::WriteOnly))
         return fail(file.errorString());
     if (file.write(bytes) != bytes.size())

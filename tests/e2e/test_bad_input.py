@@ -1,0 +1,72 @@
+"""Bad input never crashes the program or costs a word: odd note files, odd paths, odd
+command lines."""
+
+import os
+import tempfile
+import unittest
+
+from harness import Home, QuilloryTestCase
+
+
+class BadNoteFiles(QuilloryTestCase):
+    CASES = {
+        "empty": b"",
+        "binary garbage": bytes(range(256)) * 64,
+        "invalid UTF-8 text": b"caf\xe9 na\xefve \xff\xfe\xfd plain text",
+        "deep nesting": b"{\\rtf1 " + b"{" * 100000 + b"deep" + b"}" * 100000 + b"}",
+        "truncated RTF": b"{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 cut off in the mid",
+    }
+
+    def test_each_bad_note_opens_and_stays_untouched_until_typed_in(self):
+        for name, data in self.CASES.items():
+            with self.subTest(name):
+                os.makedirs(self.home.data_folder, exist_ok=True)
+                with open(self.home.note_path(1), "wb") as f:
+                    f.write(data)
+                self.start()
+                self.assertIsNone(self.process.poll())
+                self.close_window()
+                self.assertEqual(self.wait_exit(), 0)
+                with open(self.home.note_path(1), "rb") as f:
+                    self.assertEqual(f.read(), data, "a note nobody typed in was rewritten")
+
+    def test_a_text_note_with_invalid_utf8_keeps_its_characters(self):
+        os.makedirs(self.home.data_folder, exist_ok=True)
+        with open(self.home.note_path(2), "wb") as f:
+            f.write(b"caf\xe9 cr\xe8me")  # Windows-1252, as old notes from Windows are
+        self.start()
+        self.click_pane(2)
+        self.key("ctrl+End")
+        self.type(" ok")
+        self.terminate()
+        self.assertIn("café crème ok", self.note_text(2))
+
+
+class OddPaths(QuilloryTestCase):
+    def setUp(self):
+        super().setUp()
+        self.home.remove()
+        root = tempfile.mkdtemp(prefix="quillory home 'q\" é ")
+        self.home = Home(root)
+        self.log_path = os.path.join(root, "quillory.log")
+
+    def test_a_home_with_blanks_quotes_and_accents(self):
+        self.start()
+        self.activate()
+        self.type("odd path")
+        self.wait_note_contains(1, "odd path")
+        self.assertIn(" é ", self.home.note_path(1))
+
+
+class CommandLine(QuilloryTestCase):
+    def test_unknown_and_very_long_arguments_start_normally(self):
+        for args in (["--bogus", "-x"], ["x" * 100000], ["-MINIMIZEDX"]):
+            with self.subTest(args=args[0][:20]):
+                self.start(*args)
+                self.assertNotIn("Iconic", self.xprop("WM_STATE"))
+                self.close_window()
+                self.assertEqual(self.wait_exit(), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
