@@ -1,9 +1,18 @@
 #include "app/mainform.h"
 
+#include "editing/datetimetext.h"
+#include "editing/editorcommands.h"
+#include "editing/finddialog.h"
+#include "editing/links.h"
+#include "editing/notefinder.h"
+#include "editing/notefonts.h"
+#include "editing/panekeyfilter.h"
+#include "editing/panekeys.h"
 #include "mylib/helpers.h"
 #include "mylib/msgdialogs.h"
 #include "platform/log.h"
 #include "platform/richedit.h"
+#include "platform/shell.h"
 #include "platform/singleinstance.h"
 #include "settings/settingsstore.h"
 #include "storage/datapaths.h"
@@ -13,6 +22,7 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QScreen>
 #include <QSplitter>
@@ -31,6 +41,7 @@ Tnotesform::Tnotesform(const QStringList &arguments, QWidget *parent)
     buildPanes();
     buildMenus();
     buildTray();
+    buildEditing();
     Timer = new QTimer(this);
     Timer->setSingleShot(true);
     timer1 = new QTimer(this);
@@ -569,6 +580,26 @@ void Tnotesform::ApplyTraySettings()
 
 // ---- current pane and the editing commands ------------------------------------------------------
 
+void Tnotesform::buildEditing()
+{
+    FindDialog1 = new TFindDialog(this);
+    finder = new NoteFinder(*FindDialog1, this);
+    connect(FindDialog1, &TFindDialog::Find, this, &Tnotesform::FindDialog1Find);
+    PaneKeyFilter::Handlers handlers;
+    handlers.prepareMenu = [this] { editorpopupPopup(); };
+    handlers.formKeyDown = [this](QKeyEvent &event) { FormKeyDown(&event); };
+    handlers.keyDown = [this](TRichEdit &pane, QKeyEvent &event) { return notes1KeyDown(&pane, &event); };
+    handlers.keyPress = [this](TRichEdit &pane, QKeyEvent &event) { return notes1KeyPress(&pane, &event); };
+    auto *keys = new PaneKeyFilter(editorpopup, handlers, this);
+    keys->watch(notes1);
+    keys->watch(notes2);
+}
+
+TRichEdit *Tnotesform::currentPane() const
+{
+    return CurrentPane == notes1 || CurrentPane == notes2 ? CurrentPane : nullptr;
+}
+
 void Tnotesform::notes1MouseUp(TRichEdit *pane)
 {
     CurrentNote = pane == notes2 ? 2 : 1;
@@ -577,20 +608,156 @@ void Tnotesform::notes1MouseUp(TRichEdit *pane)
 void Tnotesform::editorpopupPopup()
 {
     CurrentPane = CurrentNote == 2 ? notes2 : notes1;
+    const editorcommands::MenuStates states =
+        editorcommands::prepareMenu(editorcommands::paneStateOf(*CurrentPane));
+    Undo1->setEnabled(states.undoEnabled);
+    Clearnote->setEnabled(states.clearEnabled);
+    clearrecycle->setEnabled(states.clearEnabled);
+    Copy1->setEnabled(states.copyEnabled);
+    Cut1->setEnabled(states.copyEnabled);
+    sendemail->setVisible(states.sendEmailVisible);
+    openurl->setVisible(states.openUrlVisible);
+    shelldiv->setVisible(states.shellDividerVisible);
+    deleterec->setEnabled(states.copyEnabled);
+    SelectAll1->setEnabled(states.selectAllEnabled);
+    saveselas->setEnabled(states.saveSelectionEnabled);
 }
 
-void Tnotesform::Undo1Click() {}
-void Tnotesform::Cut1Click() {}
-void Tnotesform::Copy1Click() {}
-void Tnotesform::Paste1Click() {}
-void Tnotesform::SelectAll1Click() {}
-void Tnotesform::DateAndTime(QAction *) {}
-void Tnotesform::sendemailClick() {}
-void Tnotesform::openurlClick() {}
-void Tnotesform::finditemClick() {}
+void Tnotesform::Undo1Click()
+{
+    if (TRichEdit *pane = currentPane())
+        pane->Undo();
+}
+
+void Tnotesform::Cut1Click()
+{
+    if (TRichEdit *pane = currentPane()) {
+        pane->CopyToClipboard();
+        pane->ClearSelection();
+    }
+}
+
+void Tnotesform::Copy1Click()
+{
+    if (TRichEdit *pane = currentPane())
+        pane->CopyToClipboard();
+}
+
+void Tnotesform::Paste1Click()
+{
+    if (TRichEdit *pane = currentPane())
+        pane->PasteFromClipboard();
+}
+
+void Tnotesform::SelectAll1Click()
+{
+    if (TRichEdit *pane = currentPane())
+        pane->SelectAll();
+}
+
+void Tnotesform::DateAndTime(QAction *sender)
+{
+    TRichEdit *pane = currentPane();
+    if (!pane)
+        return;
+    const auto part = sender == dateitem ? datetimetext::Part::Date : datetimetext::Part::Time;
+    pane->setSelText(datetimetext::DateTimeText(part, QDateTime::currentDateTime(), QLocale()));
+}
+
+void Tnotesform::sendemailClick()
+{
+    if (TRichEdit *pane = currentPane())
+        shell::OpenLink(links::MailTarget(pane->SelText()));
+}
+
+void Tnotesform::openurlClick()
+{
+    if (TRichEdit *pane = currentPane())
+        shell::OpenLink(links::UrlTarget(pane->SelText()));
+}
+
+void Tnotesform::finditemClick()
+{
+    FindDialog1->Execute();
+}
+
 void Tnotesform::replaceitemClick() {}
-void Tnotesform::fontchangeClick() {}
-void Tnotesform::usedeffontClick() {}
+
+void Tnotesform::FindDialog1Find()
+{
+    finder->FindDialog1Find(currentPane());
+}
+
+void Tnotesform::FindNextInNote(TRichEdit *pane)
+{
+    finder->FindNextInNote(*pane);
+}
+
+void Tnotesform::fontchangeClick()
+{
+    if (TRichEdit *pane = currentPane())
+        notefonts::fontchange(*pane, this);
+}
+
+void Tnotesform::usedeffontClick()
+{
+    if (TRichEdit *pane = currentPane())
+        notefonts::usedeffont(*pane);
+}
+
+void Tnotesform::Bold(TRichEdit *pane)
+{
+    editorcommands::toggleStyle(*pane, fontstyle::Bold);
+}
+
+void Tnotesform::Italic(TRichEdit *pane)
+{
+    editorcommands::toggleStyle(*pane, fontstyle::Italic);
+}
+
+void Tnotesform::Uline(TRichEdit *pane)
+{
+    editorcommands::toggleStyle(*pane, fontstyle::Underline);
+}
+
+bool Tnotesform::notes1KeyPress(TRichEdit *pane, QKeyEvent *event)
+{
+    switch (panekeys::styleKeyOf(event->key(), event->modifiers())) {
+    case panekeys::StyleKey::Bold: Bold(pane); return true;
+    case panekeys::StyleKey::Italic: Italic(pane); return true;
+    case panekeys::StyleKey::Underline: Uline(pane); return true;
+    case panekeys::StyleKey::None: return false;
+    }
+    return false;
+}
+
+bool Tnotesform::notes1KeyDown(TRichEdit *pane, QKeyEvent *event)
+{
+    switch (panekeys::paneKeyOf(event->key(), event->modifiers())) {
+    case panekeys::PaneKey::FindNext:
+        if (!finder->LastFindText.isEmpty())
+            FindNextInNote(pane);
+        return false;
+    case panekeys::PaneKey::Bullets:
+        editorcommands::toggleBullets(*pane);
+        return true; // Alt+letter would otherwise type the letter here
+    case panekeys::PaneKey::SizeUp:
+        editorcommands::stepFontSize(*pane, +1);
+        return true;
+    case panekeys::PaneKey::SizeDown:
+        editorcommands::stepFontSize(*pane, -1);
+        return true;
+    case panekeys::PaneKey::Help:
+    case panekeys::PaneKey::None: return false;
+    }
+    return false;
+}
+
+void Tnotesform::FormKeyDown(QKeyEvent *event)
+{
+    if (panekeys::paneKeyOf(event->key(), event->modifiers()) == panekeys::PaneKey::Help)
+        helpClick();
+}
 
 
 // ---- clearing, recycling and backups ------------------------------------------------------------

@@ -6,9 +6,13 @@
 #include <QStringList>
 #include <QWidget>
 
+class NoteFinder;
+class PaneKeyFilter;
 class QAction;
 class QFileSystemWatcher;
+class QKeyEvent;
 class QMenu;
+class TFindDialog;
 class QSplitter;
 class QSystemTrayIcon;
 class QTimer;
@@ -130,6 +134,21 @@ public:
     void abtClick();
     void HandleDroppedFiles(const QStringList &paths);
 
+    // ---- editing: the panes' keys, find and fonts ----
+    TFindDialog *FindDialog1 = nullptr;
+    NoteFinder *finder = nullptr; // holds LastFindText
+    void FindDialog1Find();
+    void FindNextInNote(TRichEdit *pane);
+    void Bold(TRichEdit *pane);
+    void Italic(TRichEdit *pane);
+    void Uline(TRichEdit *pane);
+    // Key handlers of the panes and the window; true when the key is taken.
+    bool notes1KeyPress(TRichEdit *pane, QKeyEvent *event);
+    bool notes1KeyDown(TRichEdit *pane, QKeyEvent *event);
+    void FormKeyDown(QKeyEvent *event);
+    // CurrentPane when it is one of the two panes, else none.
+    TRichEdit *currentPane() const;
+
 protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -140,6 +159,7 @@ private:
     void buildPanes();
     void buildMenus();
     void buildTray();
+    void buildEditing();
     void loadNotes();
     void applyOuterGeometryOnceFramed();
     TRichEdit *paneOf(int note) const;

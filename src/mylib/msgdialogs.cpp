@@ -1,10 +1,15 @@
 #include "mylib/msgdialogs.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
 namespace {
+
+bool taskDialogsAvailable = true;
 
 QWidget *ownerWindow()
 {
@@ -15,10 +20,61 @@ QWidget *ownerWindow()
     return nullptr;
 }
 
-QString joined(const QString &message, const QString &detail)
+QString applicationTitle()
 {
-    return detail.isEmpty() ? message : message + QStringLiteral("\r\r") + detail;
+    return QApplication::applicationDisplayName();
 }
+
+// A message box that, unless told otherwise, can be left only through its buttons: Esc and
+// the close box do nothing.
+class MessageBox : public QMessageBox {
+public:
+    MessageBox(Icon icon, const QString &caption, StandardButtons buttons, bool cancellable)
+        : QMessageBox(icon, caption, QString(), buttons, ownerWindow())
+        , m_cancellable(cancellable)
+    {
+        setObjectName(QStringLiteral("messagebox"));
+        if (!cancellable)
+            setWindowFlag(Qt::WindowCloseButtonHint, false);
+    }
+
+    // The two pieces of text, shown the modern way (main instruction and detail below it) or
+    // joined into one text the classic way.
+    void setTexts(const QString &message, const QString &detail)
+    {
+        if (!CanUseTaskDialog()) {
+            setText(displayText(joinedMessageText(message, detail)));
+            return;
+        }
+        setText(displayText(message));
+        setInformativeText(displayText(detail));
+        if (auto *instruction = findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
+            QFont larger = instruction->font();
+            larger.setPointSizeF(larger.pointSizeF() * 1.25);
+            instruction->setFont(larger);
+        }
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (!m_cancellable && event->matches(QKeySequence::Cancel))
+            return;
+        QMessageBox::keyPressEvent(event);
+    }
+
+    void closeEvent(QCloseEvent *event) override
+    {
+        if (!m_cancellable && !clickedButton()) {
+            event->ignore();
+            return;
+        }
+        QMessageBox::closeEvent(event);
+    }
+
+private:
+    bool m_cancellable;
+};
 
 } // namespace
 
@@ -32,23 +88,33 @@ QString displayText(const QString &text)
 
 bool CanUseTaskDialog()
 {
-    return true;
+    return taskDialogsAvailable;
+}
+
+void setTaskDialogsAvailable(bool available)
+{
+    taskDialogsAvailable = available;
+}
+
+QString joinedMessageText(const QString &message, const QString &detail)
+{
+    return detail.isEmpty() ? message : message + QStringLiteral("\r\r") + detail;
 }
 
 void ShowMessageBox(const QString &message, const QString &detail, const QString &caption, int x, int y,
                     bool relativePosition)
 {
+    // Dialogs are centred on their owner window wherever Qt places them; the flag asks for
+    // nothing more.
     Q_UNUSED(relativePosition);
-    const QString title = caption.isEmpty() ? QApplication::applicationDisplayName() : caption;
-    QMessageBox box(QMessageBox::NoIcon, title, QString(), QMessageBox::Ok, ownerWindow());
-    if (CanUseTaskDialog()) {
-        box.setText(displayText(message));
-        box.setInformativeText(displayText(detail));
-    } else {
-        box.setText(displayText(joined(message, detail)));
-    }
+    const bool positioned = x >= 0 && y >= 0;
+    // A positioned notice always carries the application title.
+    const QString title = positioned || caption.isEmpty() ? applicationTitle() : caption;
+    MessageBox box(QMessageBox::NoIcon, title, QMessageBox::Ok, true);
+    box.setTexts(message, detail);
+    box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Ok);
-    if (x >= 0 && y >= 0)
+    if (positioned)
         box.move(x, y);
     box.exec();
 }
@@ -56,60 +122,47 @@ void ShowMessageBox(const QString &message, const QString &detail, const QString
 bool AskYesNo(const QString &message, const QString &detail, bool relativePosition, bool allowCancel)
 {
     Q_UNUSED(relativePosition);
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Verify"), QString(), QMessageBox::Yes | QMessageBox::No,
-                    ownerWindow());
-    if (CanUseTaskDialog()) {
-        box.setText(displayText(message));
-        box.setInformativeText(displayText(detail));
-    } else {
-        box.setText(displayText(joined(message, detail)));
-    }
+    // The classic Yes/No box has no way out but its two buttons, whatever the flag says.
+    const bool cancellable = CanUseTaskDialog() && allowCancel;
+    MessageBox box(QMessageBox::Question, QStringLiteral("Verify"), QMessageBox::Yes | QMessageBox::No, cancellable);
+    box.setTexts(message, detail);
     box.setDefaultButton(QMessageBox::Yes);
-    // Without allowCancel the question can be left only with Yes or No.
-    box.setEscapeButton(allowCancel ? box.button(QMessageBox::No) : nullptr);
-    if (!allowCancel)
-        box.setWindowFlag(Qt::WindowCloseButtonHint, false);
+    if (cancellable)
+        box.setEscapeButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }
 
 int AskYesNoCancel(const QString &message, const QString &detail, bool relativePosition)
 {
     Q_UNUSED(relativePosition);
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Verify"), QString(),
-                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, ownerWindow());
-    if (CanUseTaskDialog()) {
-        box.setText(displayText(message));
-        box.setInformativeText(displayText(detail));
-    } else {
-        box.setText(displayText(joined(message, detail)));
-    }
+    MessageBox box(QMessageBox::Question, QStringLiteral("Verify"),
+                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, true);
+    box.setTexts(message, detail);
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::Cancel);
     switch (box.exec()) {
-    case QMessageBox::Yes: return 6;
-    case QMessageBox::No: return 7;
-    default: return 2;
+    case QMessageBox::Yes: return idYes;
+    case QMessageBox::No: return idNo;
+    default: return idCancel;
     }
 }
 
 void ShowMessage(const QString &text)
 {
-    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), displayText(text), QMessageBox::Ok,
-                    ownerWindow());
+    QMessageBox box(QMessageBox::NoIcon, applicationTitle(), displayText(text), QMessageBox::Ok, ownerWindow());
     box.exec();
 }
 
 bool ConfirmYesNo(const QString &text)
 {
-    QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(), displayText(text),
-                    QMessageBox::Yes | QMessageBox::No, ownerWindow());
+    QMessageBox box(QMessageBox::Question, applicationTitle(), displayText(text), QMessageBox::Yes | QMessageBox::No,
+                    ownerWindow());
     box.setDefaultButton(QMessageBox::Yes);
     return box.exec() == QMessageBox::Yes;
 }
 
 void ShowError(const QString &text)
 {
-    QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), displayText(text), QMessageBox::Ok,
-                    ownerWindow());
+    QMessageBox box(QMessageBox::Critical, applicationTitle(), displayText(text), QMessageBox::Ok, ownerWindow());
     box.exec();
 }

@@ -1,0 +1,167 @@
+#include "editing/notefontdialog.h"
+
+#include "mylib/msgdialogs.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFontDialog>
+#include <QFormLayout>
+#include <QIntValidator>
+#include <QLineEdit>
+#include <QListView>
+#include <QPainter>
+#include <QPixmap>
+#include <QStringListModel>
+#include <QVBoxLayout>
+
+namespace {
+
+struct NamedColor {
+    const char *name;
+    QRgb rgb;
+};
+
+// The colours the system's font dialog offers.
+constexpr NamedColor namedColors[] = {
+    {"Black", 0x000000}, {"Maroon", 0x800000}, {"Green", 0x008000}, {"Olive", 0x808000},
+    {"Navy", 0x000080},  {"Purple", 0x800080}, {"Teal", 0x008080},  {"Gray", 0x808080},
+    {"Silver", 0xC0C0C0}, {"Red", 0xFF0000},   {"Lime", 0x00FF00},  {"Yellow", 0xFFFF00},
+    {"Blue", 0x0000FF},  {"Fuchsia", 0xFF00FF}, {"Aqua", 0x00FFFF}, {"White", 0xFFFFFF},
+};
+
+QIcon swatch(const QColor &color)
+{
+    QPixmap pixmap(16, 12);
+    pixmap.fill(color);
+    QPainter painter(&pixmap);
+    painter.setPen(Qt::darkGray);
+    painter.drawRect(pixmap.rect().adjusted(0, 0, -1, -1));
+    return QIcon(pixmap);
+}
+
+bool isSizeList(const QListView *list)
+{
+    const auto *model = qobject_cast<const QStringListModel *>(list->model());
+    if (!model || model->rowCount() == 0)
+        return false;
+    for (const QString &entry : model->stringList()) {
+        bool number = false;
+        entry.toInt(&number);
+        if (!number)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+NoteFontDialog::NoteFontDialog(QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FontDialog1"));
+    setWindowTitle(QStringLiteral("Font"));
+
+    // Qt's own font picker, without its buttons, inside this dialog.
+    fontPicker = new QFontDialog(this);
+    fontPicker->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
+    fontPicker->setWindowFlags(Qt::Widget);
+    fontPicker->setSizeGripEnabled(false);
+
+    colorBox = new QComboBox;
+    colorBox->setObjectName(QStringLiteral("colorBox"));
+    for (const NamedColor &named : namedColors)
+        colorBox->addItem(swatch(QColor(named.rgb)), QLatin1String(named.name), QColor(named.rgb));
+
+    auto *colorRow = new QFormLayout;
+    colorRow->addRow(QStringLiteral("&Color:"), colorBox);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(fontPicker);
+    layout->addLayout(colorRow);
+    layout->addWidget(buttons);
+
+    // Only sizes within the limits can be typed or picked.
+    for (QLineEdit *edit : fontPicker->findChildren<QLineEdit *>())
+        if (qobject_cast<const QIntValidator *>(edit->validator()))
+            edit->setValidator(new QIntValidator(smallestSize, largestSize, edit));
+    for (QListView *list : fontPicker->findChildren<QListView *>()) {
+        if (!isSizeList(list))
+            continue;
+        m_sizeList = list;
+        // The picker refills its size list whenever the family or style changes.
+        connect(list->model(), &QAbstractItemModel::modelReset, this, &NoteFontDialog::limitSizeList);
+        limitSizeList();
+    }
+}
+
+QString NoteFontDialog::sizeLimitMessage()
+{
+    return QStringLiteral("Size must be between %1 and %2 points.").arg(smallestSize).arg(largestSize);
+}
+
+void NoteFontDialog::limitSizeList()
+{
+    const auto *model = qobject_cast<const QStringListModel *>(m_sizeList->model());
+    const QStringList sizes = model->stringList();
+    for (int row = 0; row < sizes.size(); ++row) {
+        const int size = sizes.at(row).toInt();
+        m_sizeList->setRowHidden(row, size < smallestSize || size > largestSize);
+    }
+}
+
+void NoteFontDialog::selectColor(const QColor &color)
+{
+    const QColor wanted = color.isValid() ? color : QColor(Qt::black);
+    int index = colorBox->findData(wanted);
+    if (index < 0) {
+        // A colour of the note's own that the list does not name.
+        const int custom = colorBox->findText(QStringLiteral("Custom"));
+        if (custom >= 0)
+            colorBox->removeItem(custom);
+        colorBox->addItem(swatch(wanted), QStringLiteral("Custom"), wanted);
+        index = colorBox->count() - 1;
+    }
+    colorBox->setCurrentIndex(index);
+}
+
+void NoteFontDialog::setAttributes(const TextAttributes &attributes)
+{
+    QFont font(attributes.name);
+    font.setPointSize(attributes.size);
+    font.setBold(attributes.style & fontstyle::Bold);
+    font.setItalic(attributes.style & fontstyle::Italic);
+    font.setUnderline(attributes.style & fontstyle::Underline);
+    font.setStrikeOut(attributes.style & fontstyle::StrikeOut);
+    fontPicker->setCurrentFont(font);
+    selectColor(attributes.color);
+}
+
+TextAttributes NoteFontDialog::attributes() const
+{
+    const QFont font = fontPicker->currentFont();
+    unsigned char style = 0;
+    if (font.bold())
+        style |= fontstyle::Bold;
+    if (font.italic())
+        style |= fontstyle::Italic;
+    if (font.underline())
+        style |= fontstyle::Underline;
+    if (font.strikeOut())
+        style |= fontstyle::StrikeOut;
+    return TextAttributes{font.family(), font.pointSize(), style, colorBox->currentData().value<QColor>()};
+}
+
+void NoteFontDialog::done(int result)
+{
+    if (result == QDialog::Accepted) {
+        const int size = fontPicker->currentFont().pointSize();
+        if (size < smallestSize || size > largestSize) {
+            ShowMessageBox(sizeLimitMessage());
+            return; // the dialog stays open
+        }
+    }
+    QDialog::done(result);
+}
