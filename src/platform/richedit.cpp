@@ -143,6 +143,8 @@ bool TRichEdit::holdsText() const
 
 void TRichEdit::Clear()
 {
+    // Emptying a pane that holds nothing and has no history leaves nothing to undo.
+    const bool nothingToUndo = document()->isEmpty() && !document()->isUndoAvailable();
     QTextCursor c(document());
     c.select(QTextCursor::Document);
     c.removeSelectedText();
@@ -150,6 +152,8 @@ void TRichEdit::Clear()
     c.setBlockFormat(QTextBlockFormat());
     c.setCharFormat(QTextCharFormat());
     setTextCursor(c);
+    if (nothingToUndo)
+        document()->clearUndoRedoStacks();
     document()->setModified(true);
 }
 
@@ -318,9 +322,15 @@ void TRichEdit::setBackgroundColor(const QColor &color)
 
 // ---- paragraphs -----------------------------------------------------------------------
 
+// The paragraph attributes of a selection are those of its first paragraph.
+static QTextBlock firstSelectedBlock(const TRichEdit &pane)
+{
+    return pane.document()->findBlock(pane.textCursor().selectionStart());
+}
+
 Numbering TRichEdit::ParagraphNumbering() const
 {
-    return textCursor().currentList() ? Numbering::Bullet : Numbering::None;
+    return firstSelectedBlock(*this).textList() ? Numbering::Bullet : Numbering::None;
 }
 
 void TRichEdit::setParagraphNumbering(Numbering numbering)
@@ -337,6 +347,7 @@ void TRichEdit::setParagraphNumbering(Numbering numbering)
         if (numbering == Numbering::None) {
             if (QTextList *old = block.textList())
                 old->remove(block);
+            blockFormat.setObjectIndex(-1); // or writing the format back rejoins the list
             blockFormat.setIndent(0);
             blockFormat.setLeftMargin(0);
             blockFormat.setTextIndent(0);
@@ -362,7 +373,7 @@ void TRichEdit::setParagraphNumbering(Numbering numbering)
 
 double TRichEdit::ParagraphLeftIndent() const
 {
-    return textCursor().blockFormat().leftMargin() / pixelsPerPoint;
+    return firstSelectedBlock(*this).blockFormat().leftMargin() / pixelsPerPoint;
 }
 
 void TRichEdit::setParagraphLeftIndent(double points)
@@ -450,11 +461,18 @@ bool TRichEdit::SaveToFile(const QString &path, QString *error) const
 void TRichEdit::setTextMargins(int leftRight, int topBottom)
 {
     QTextFrameFormat f = document()->rootFrame()->frameFormat();
+    if (f.leftMargin() == leftRight && f.rightMargin() == leftRight && f.topMargin() == topBottom
+        && f.bottomMargin() == topBottom)
+        return;
+    // Margins are layout, not an edit: they must not show up as something to undo.
+    const bool nothingToUndo = !document()->isUndoAvailable();
     f.setLeftMargin(leftRight);
     f.setRightMargin(leftRight);
     f.setTopMargin(topBottom);
     f.setBottomMargin(topBottom);
     document()->rootFrame()->setFrameFormat(f);
+    if (nothingToUndo)
+        document()->clearUndoRedoStacks();
 }
 
 // ---- events ---------------------------------------------------------------------------

@@ -15,6 +15,9 @@ bool OpenLink(const QString &target)
     if (!url.isValid() || !(scheme == QLatin1String("http") || scheme == QLatin1String("https")
                             || scheme == QLatin1String("ftp") || scheme == QLatin1String("mailto")))
         return false;
+    // A web address names a host; "http:///home/..." would be a local path in disguise.
+    if (scheme != QLatin1String("mailto") && url.host().isEmpty())
+        return false;
     return QDesktopServices::openUrl(url);
 }
 
