@@ -621,6 +621,10 @@ void Tnotesform::editorpopupPopup()
     deleterec->setEnabled(states.copyEnabled);
     SelectAll1->setEnabled(states.selectAllEnabled);
     saveselas->setEnabled(states.saveSelectionEnabled);
+    qCDebug(lcQuillory).nospace().noquote() << "editor menu prepared for " << CurrentPane->objectName()
+                                  << ": undo=" << states.undoEnabled << " clear=" << states.clearEnabled
+                                  << " copy=" << states.copyEnabled << " email=" << states.sendEmailVisible
+                                  << " url=" << states.openUrlVisible << " selectall=" << states.selectAllEnabled;
 }
 
 void Tnotesform::Undo1Click()

@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 TFindDialog::TFindDialog(QWidget *parent)
-    : QDialog(parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("FindDialog1"));
     setWindowTitle(QStringLiteral("Find"));
@@ -37,13 +37,14 @@ TFindDialog::TFindDialog(QWidget *parent)
     buttons->addStretch();
     layout->addLayout(buttons, 0, 2, 3, 1);
     layout->setRowStretch(2, 1);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 
     // As with the system's find dialog, there is nothing to find without a text.
     connect(findEdit, &QLineEdit::textChanged, this,
             [this](const QString &text) { findNextButton->setEnabled(!text.isEmpty()); });
     connect(findNextButton, &QPushButton::clicked, this, &TFindDialog::Find);
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::close);
-    resize(sizeHint().width() + 60, sizeHint().height());
+    findEdit->setMinimumWidth(findEdit->sizeHint().width() + 60);
 }
 
 QString TFindDialog::FindText() const

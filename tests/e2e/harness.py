@@ -210,9 +210,18 @@ class QuilloryTestCase(unittest.TestCase):
         if visible:
             command.append("--onlyvisible")
         if self.process is not None:
-            command += ["--pid", str(self.process.pid)]
+            command += ["--all", "--pid", str(self.process.pid)]
         command += ["--name", name]
         return self.x.run(command, check=False).split()
+
+    def wait_named_window(self, name, timeout=10):
+        """Waits for a visible window of the program whose title matches the regular expression."""
+        return wait_until(lambda: (self.search_windows(name) or [None])[0], timeout, message=f"window {name!r}")
+
+    def log_text(self):
+        """What the program wrote to standard output and error so far."""
+        with open(self.log_path, "r", errors="replace") as f:
+            return f.read()
 
     def wait_exit(self, timeout=15):
         try:
