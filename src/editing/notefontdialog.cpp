@@ -5,8 +5,10 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFontDialog>
-#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QIntValidator>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QPainter>
@@ -66,14 +68,19 @@ NoteFontDialog::NoteFontDialog(QWidget *parent)
     fontPicker->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
     fontPicker->setWindowFlags(Qt::Widget);
     fontPicker->setSizeGripEnabled(false);
+    fontPicker->installEventFilter(this);
 
     colorBox = new QComboBox;
     colorBox->setObjectName(QStringLiteral("colorBox"));
     for (const NamedColor &named : namedColors)
         colorBox->addItem(swatch(QColor(named.rgb)), QLatin1String(named.name), QColor(named.rgb));
 
-    auto *colorRow = new QFormLayout;
-    colorRow->addRow(QStringLiteral("&Color:"), colorBox);
+    auto *colorLabel = new QLabel(QStringLiteral("&Color:"));
+    colorLabel->setBuddy(colorBox);
+    auto *colorRow = new QHBoxLayout;
+    colorRow->addWidget(colorLabel);
+    colorRow->addWidget(colorBox);
+    colorRow->addStretch();
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -136,6 +143,8 @@ void NoteFontDialog::setAttributes(const TextAttributes &attributes)
     font.setUnderline(attributes.style & fontstyle::Underline);
     font.setStrikeOut(attributes.style & fontstyle::StrikeOut);
     fontPicker->setCurrentFont(font);
+    m_givenName = attributes.name;
+    m_shownFamily = fontPicker->currentFont().family();
     selectColor(attributes.color);
 }
 
@@ -151,7 +160,20 @@ TextAttributes NoteFontDialog::attributes() const
         style |= fontstyle::Underline;
     if (font.strikeOut())
         style |= fontstyle::StrikeOut;
-    return TextAttributes{font.family(), font.pointSize(), style, colorBox->currentData().value<QColor>()};
+    const QString name = font.family() == m_shownFamily ? m_givenName : font.family();
+    return TextAttributes{name, font.pointSize(), style, colorBox->currentData().value<QColor>()};
+}
+
+bool NoteFontDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    // Esc in the picker would close only the picker, leaving an empty dialog: it cancels
+    // this dialog instead.
+    if (watched == fontPicker && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->matches(QKeySequence::Cancel)) {
+        reject();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void NoteFontDialog::done(int result)

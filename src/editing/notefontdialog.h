@@ -30,9 +30,16 @@ public:
 public slots:
     void done(int result) override;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void limitSizeList();
     void selectColor(const QColor &color);
 
     QListView *m_sizeList = nullptr;
+    // A font this machine lacks is shown as its nearest match; unless the user picks another
+    // family, the note keeps the name it had.
+    QString m_givenName;
+    QString m_shownFamily;
 };

@@ -1,3 +1,4 @@
 #include "platform/log.h"
 
-Q_LOGGING_CATEGORY(lcQuillory, "quillory")
+// Debug lines stay quiet unless asked for (QT_LOGGING_RULES="quillory.debug=true").
+Q_LOGGING_CATEGORY(lcQuillory, "quillory", QtInfoMsg)

@@ -9,9 +9,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QFontDatabase>
 #include <QFontDialog>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QMessageBox>
@@ -394,9 +396,20 @@ private slots:
         form.CurrentNote = 1;
         form.editorpopupPopup();
 
-        // Cancel changes nothing
+        // Cancel, or Esc wherever the focus is, changes nothing
         answerNextModal([](QWidget *dialog) { static_cast<QDialog *>(dialog)->reject(); });
         form.fontchangeClick();
+        QCOMPARE(int(styleAt(pane, 0)), int(fontstyle::Italic));
+        bool closedByEscape = false;
+        answerNextModal([&closedByEscape](QWidget *dialog) {
+            auto *fonts = qobject_cast<NoteFontDialog *>(dialog);
+            QTest::keyClick(fonts->fontPicker->findChild<QLineEdit *>(), Qt::Key_Escape);
+            closedByEscape = !fonts->isVisible();
+            if (!closedByEscape)
+                fonts->reject();
+        });
+        form.fontchangeClick();
+        QVERIFY(closedByEscape);
         QCOMPARE(int(styleAt(pane, 0)), int(fontstyle::Italic));
 
         TextAttributes shown;
@@ -459,6 +472,22 @@ private slots:
         dialog.accept();
         QVERIFY(!dialog.isVisible());
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+
+    void fontDialogKeepsAMissingFontsNameUnlessAnotherIsPicked()
+    {
+        NoteFontDialog dialog;
+        dialog.setAttributes({QStringLiteral("Quillory Missing Font"), 12, 0, QColor(Qt::black)});
+        QVERIFY(dialog.fontPicker->currentFont().family() != QStringLiteral("Quillory Missing Font"));
+        dialog.colorBox->setCurrentIndex(dialog.colorBox->findText("Red"));
+        TextAttributes chosen = dialog.attributes();
+        QCOMPARE(chosen.name, QStringLiteral("Quillory Missing Font"));
+        QCOMPARE(chosen.color, QColor(Qt::red));
+        const QString other = QFontDatabase::families().constFirst() == dialog.fontPicker->currentFont().family()
+                                  ? QFontDatabase::families().constLast()
+                                  : QFontDatabase::families().constFirst();
+        dialog.fontPicker->setCurrentFont(QFont(other));
+        QCOMPARE(dialog.attributes().name, other);
     }
 
     void useDefaultFontResetsCharactersAndSpacingButKeepsBulletsAndIndents()
