@@ -9,6 +9,7 @@
 #include "editing/panekeyfilter.h"
 #include "editing/panekeys.h"
 #include "mylib/helpers.h"
+#include "mylib/mbaboutdialog.h"
 #include "mylib/msgdialogs.h"
 #include "platform/log.h"
 #include "platform/richedit.h"
@@ -42,6 +43,7 @@ Tnotesform::Tnotesform(const QStringList &arguments, QWidget *parent)
     buildMenus();
     buildTray();
     buildEditing();
+    buildAbout();
     Timer = new QTimer(this);
     Timer->setSingleShot(true);
     timer1 = new QTimer(this);
@@ -787,5 +789,45 @@ void Tnotesform::settingsclick() {}
 
 // ---- about and help -----------------------------------------------------------------------------
 
-void Tnotesform::helpClick() {}
-void Tnotesform::abtClick() {}
+void Tnotesform::buildAbout()
+{
+    mbAboutDialog1 = new TmbAboutDialog(this);
+    mbAboutDialog1->setObjectName(QStringLiteral("mbAboutDialog1"));
+    mbAboutDialog1->Title = QStringLiteral("About this program");
+    mbAboutDialog1->ProgramName = QStringLiteral("Quillory");
+    mbAboutDialog1->ReleaseType = TmbAboutDialog::rtFreeware;
+    mbAboutDialog1->FilesLocationText = QStringLiteral("Data files location");
+    mbAboutDialog1->AdvertBtnHint = QStringLiteral("Click here to view Ferrowind on the web.");
+    mbAboutDialog1->Position = poScreenCenter;
+    // Author, copyright and contact address keep the build's settings; data path and advert stay empty.
+}
+
+QString Tnotesform::HelpFilePath()
+{
+    return datapaths::JoinPath(datapaths::ExeFolder, QStringLiteral("quillory help.html"));
+}
+
+void Tnotesform::helpClick()
+{
+    const QString path = HelpFilePath();
+    // Pressing F1 and seeing nothing is no answer: a missing page or viewer is said.
+    if (!QFileInfo(path).isFile()) {
+        qCWarning(lcQuillory) << "help file missing:" << path;
+        ShowMessageBox(QStringLiteral("Cannot find the help file"), path);
+        return;
+    }
+    if (!shell::OpenLocalDocument(path)) {
+        qCWarning(lcQuillory) << "no program opened the help file" << path;
+        ShowMessageBox(QStringLiteral("No program could open the help file"), path);
+    }
+}
+
+void Tnotesform::abtClick()
+{
+    const QRect outer = frameGeometry();
+    mbAboutDialog1->Position = poDesigned;
+    mbAboutDialog1->FormLeft = outer.x() + outer.width() / 2;
+    mbAboutDialog1->FormTop = outer.y() + 100;
+    mbAboutDialog1->VersionString = QStringLiteral("v1.45");
+    mbAboutDialog1->execute();
+}

@@ -18,6 +18,7 @@ class QSystemTrayIcon;
 class QTimer;
 class SingleInstance;
 class TRichEdit;
+class TmbAboutDialog;
 
 // The main window: two note panes, the splitter between them, the timers, the tray icon and
 // the two menus. It wires these pieces to the units that do the work.
@@ -130,9 +131,14 @@ public:
     void settingsclick();
     void backupitemClick();
     void autobackuptimerTimer();
+    void HandleDroppedFiles(const QStringList &paths);
+
+    // ---- about and help ----
+    TmbAboutDialog *mbAboutDialog1 = nullptr;
     void helpClick();
     void abtClick();
-    void HandleDroppedFiles(const QStringList &paths);
+    // The help page the help command opens: "quillory help.html" beside the executable.
+    static QString HelpFilePath();
 
     // ---- editing: the panes' keys, find and fonts ----
     TFindDialog *FindDialog1 = nullptr;
@@ -160,6 +166,7 @@ private:
     void buildMenus();
     void buildTray();
     void buildEditing();
+    void buildAbout();
     void loadNotes();
     void applyOuterGeometryOnceFramed();
     TRichEdit *paneOf(int note) const;

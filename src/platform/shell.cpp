@@ -9,6 +9,9 @@ bool OpenLink(const QString &target)
 {
     const QString trimmed = target.trimmed();
     QUrl url(trimmed, QUrl::StrictMode);
+    // A mail link may carry its subject as typed, blanks and all; the URL encodes them.
+    if (!url.isValid() && trimmed.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive))
+        url = QUrl(trimmed, QUrl::TolerantMode);
     if (url.scheme().isEmpty() || trimmed.startsWith(QLatin1String("www."), Qt::CaseInsensitive))
         url = QUrl(QStringLiteral("http://") + trimmed, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
