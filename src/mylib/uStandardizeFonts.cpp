@@ -87,6 +87,25 @@ void scaleControls(QWidget *container, int m, int d)
     }
 }
 
+// The screen the form lies on, or the nearest one when it lies on none.
+QScreen *nearestScreen(const QRect &bounds)
+{
+    if (QScreen *screen = QGuiApplication::screenAt(bounds.center()))
+        return screen;
+    QScreen *nearest = nullptr;
+    qint64 best = 0;
+    for (QScreen *screen : QGuiApplication::screens()) {
+        const QRect g = screen->geometry();
+        const qint64 dx = qMax(0, qMax(g.left() - bounds.center().x(), bounds.center().x() - g.right()));
+        const qint64 dy = qMax(0, qMax(g.top() - bounds.center().y(), bounds.center().y() - g.bottom()));
+        if (!nearest || dx * dx + dy * dy < best) {
+            nearest = screen;
+            best = dx * dx + dy * dy;
+        }
+    }
+    return nearest;
+}
+
 } // namespace
 
 double ScreenScaleFactor(int dotsPerInch)
@@ -157,10 +176,7 @@ void ScaleFormBy(QWidget *form, int multiplier, int divisor, bool leaveAnchors)
         top = newBounds.y() - (newBounds.height() - oldBounds.height()) / 2;
     }
 
-    QScreen *screen = QGuiApplication::screenAt(oldBounds.center());
-    if (!screen)
-        screen = QGuiApplication::screenAt(newBounds.center());
-    if (screen) {
+    if (QScreen *screen = nearestScreen(oldBounds)) {
         QRect work = screen->availableGeometry();
         if (!work.isValid()) {
             qCWarning(lcQuillory) << "ScaleFormBy: the work area of screen" << screen->name()

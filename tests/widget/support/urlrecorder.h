@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QStringList>
+#include <QUrl>
+
+// Takes the place of the desktop's opener for the given schemes while it lives: every URL the
+// program hands to QDesktopServices::openUrl is recorded instead of opened.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    explicit UrlRecorder(const QStringList &schemes = {"http", "https", "ftp", "mailto", "file"});
+    ~UrlRecorder() override;
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl &url) { urls << url; }
+
+private:
+    QStringList m_schemes;
+};
