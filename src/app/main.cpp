@@ -1,3 +1,4 @@
+#include "app/appicon.h"
 #include "app/mainform.h"
 #include "platform/terminationwatcher.h"
 
@@ -39,7 +40,7 @@ int main(int argc, char *argv[])
     QApplication::setOrganizationName(QStringLiteral("Marrowby"));
     QApplication::setApplicationVersion(QStringLiteral(QUILLORY_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("quillory"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/quillory.svg")));
+    QApplication::setWindowIcon(QuilloryIcon());
     // The window may live in the tray: only "Close" or closing the window ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
 

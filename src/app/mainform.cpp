@@ -1,5 +1,6 @@
 #include "app/mainform.h"
 
+#include "app/appicon.h"
 #include "editing/datetimetext.h"
 #include "editing/editorcommands.h"
 #include "editing/finddialog.h"
@@ -227,7 +228,7 @@ void Tnotesform::buildTray()
 {
     notificationicon = new QSystemTrayIcon(this);
     notificationicon->setObjectName(QStringLiteral("notificationicon"));
-    notificationicon->setIcon(QIcon(QStringLiteral(":/quillory.svg")));
+    notificationicon->setIcon(QuilloryIcon());
     notificationicon->setToolTip(QStringLiteral("Quillory"));
     notificationicon->setContextMenu(taskpopupmenu);
     connect(notificationicon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {

@@ -1,0 +1,20 @@
+# Installs resources/quillory.desktop with its Exec line pointing at the installed program.
+# Set by the install code before: QUILLORY_DESKTOP_SOURCE, QUILLORY_DESKTOP_STAGE,
+# QUILLORY_BINDIR, QUILLORY_DATADIR.
+set(_program "${CMAKE_INSTALL_PREFIX}/${QUILLORY_BINDIR}/quillory")
+if(NOT IS_ABSOLUTE "${_program}")
+  get_filename_component(_program "${_program}" ABSOLUTE)
+endif()
+# Quoted as the Desktop Entry specification asks: inside the quotes \ " ` $ are escaped, then
+# the value's own escaping doubles every backslash; % is written %%.
+string(REPLACE "\\" "\\\\" _quoted "${_program}")
+string(REPLACE "\"" "\\\"" _quoted "${_quoted}")
+string(REPLACE "`" "\\`" _quoted "${_quoted}")
+string(REPLACE "$" "\\$" _quoted "${_quoted}")
+string(REPLACE "\\" "\\\\" _quoted "${_quoted}")
+string(REPLACE "%" "%%" _quoted "${_quoted}")
+file(READ "${QUILLORY_DESKTOP_SOURCE}" _entry)
+string(REGEX REPLACE "\nExec=[^\n]*" "\nExec=\"${_quoted}\"" _entry "${_entry}")
+file(WRITE "${QUILLORY_DESKTOP_STAGE}/quillory.desktop" "${_entry}")
+file(INSTALL "${QUILLORY_DESKTOP_STAGE}/quillory.desktop"
+     DESTINATION "${CMAKE_INSTALL_PREFIX}/${QUILLORY_DATADIR}/applications")
