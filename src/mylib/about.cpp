@@ -132,20 +132,28 @@ TAboutForm::TAboutForm(QWidget *parent)
     setTabOrder(advertbtn, OKButton);
 
     // The maker's pages and address are build-time settings of the form.
-    pagelabel->setText(QStringLiteral(QUILLORY_SOFTWARE_PAGE));
-    pagelabel->setURL(QStringLiteral(QUILLORY_SOFTWARE_PAGE));
-    page2label->setText(QStringLiteral(QUILLORY_HOME_PAGE));
-    page2label->setURL(QStringLiteral(QUILLORY_HOME_PAGE));
-    emaillabel->setText(QStringLiteral(QUILLORY_CONTACT_EMAIL));
-    // A page this build has none of leaves no heading over an empty line.
-    for (auto [heading, page] : {std::pair<QLabel *, TURLLabel *>{Label1, pagelabel}, {Label2, page2label}}) {
-        heading->setVisible(!page->URL().isEmpty());
-        page->setVisible(!page->URL().isEmpty());
+    pagelabel->setText(Maker().softwarePage);
+    pagelabel->setURL(Maker().softwarePage);
+    page2label->setText(Maker().homePage);
+    page2label->setURL(Maker().homePage);
+    emaillabel->setText(Maker().contactAddress);
+    // A page or address this build has none of leaves no heading over an empty line.
+    for (auto [heading, link] : {std::pair<QLabel *, TURLLabel *>{Label1, pagelabel}, {Label2, page2label},
+                                 {Label3, emaillabel}}) {
+        heading->setVisible(!link->text().isEmpty());
+        link->setVisible(!link->text().isEmpty());
     }
 
     for (QWidget *child : findChildren<QWidget *>())
         child->installEventFilter(this);
     FormCreate();
+}
+
+TAboutForm::MakerDetails &TAboutForm::Maker()
+{
+    static MakerDetails details{QStringLiteral(QUILLORY_SOFTWARE_PAGE), QStringLiteral(QUILLORY_HOME_PAGE),
+                                QStringLiteral(QUILLORY_CONTACT_EMAIL)};
+    return details;
 }
 
 void TAboutForm::FormCreate()

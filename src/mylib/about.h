@@ -28,6 +28,14 @@ public:
     static constexpr int DesignWidth = 377;
     static constexpr int DesignHeight = 359;
 
+    // The maker's pages and contact address that the form shows: build-time settings.
+    struct MakerDetails {
+        QString softwarePage;
+        QString homePage;
+        QString contactAddress;
+    };
+    static MakerDetails &Maker();
+
     QString datapath;
     QString advertURL;
     bool Scaled = true;      // scale the 96-dpi design to the screen's resolution when shown

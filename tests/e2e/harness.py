@@ -184,10 +184,11 @@ class QuilloryTestCase(unittest.TestCase):
         env.update({k: str(v) for k, v in extra.items()})
         return env
 
-    def start(self, *args, wait=True, env=None):
-        """Starts quillory with the test's HOME; waits for its visible window unless wait=False."""
+    def start(self, *args, wait=True, env=None, program=None):
+        """Starts quillory (or another copy of it, program) with the test's HOME; waits for its
+        visible window unless wait=False."""
         log = open(self.log_path, "ab")
-        self.process = subprocess.Popen([BIN, *args], env=env or self.env(), stdout=log, stderr=log)
+        self.process = subprocess.Popen([program or BIN, *args], env=env or self.env(), stdout=log, stderr=log)
         log.close()
         if wait:
             self.window = self.wait_window()

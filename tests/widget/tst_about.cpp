@@ -38,7 +38,12 @@ private:
     }
 
 private slots:
-    void init() { Settings = SettingsValues(); }
+    void init()
+    {
+        Settings = SettingsValues();
+        TAboutForm::Maker() = {QStringLiteral("https://example.org/software"),
+                               QStringLiteral("https://example.org/"), QStringLiteral("notes@example.org")};
+    }
 
     void defaults()
     {
@@ -131,6 +136,31 @@ private slots:
         // the other rows keep their places
         QCOMPARE(form->softwaretypelabel->y(), 62);
         QCOMPARE(form->Label3->y(), 147);
+    }
+
+    void makersDetailsAreBuildSettings()
+    {
+        TmbAboutDialog dialog;
+        dialog.EmailAddress = QStringLiteral("notes@example.org");
+        dialog.EmailSubject = QStringLiteral("Quillory notes");
+        auto form = fill(dialog);
+        QCOMPARE(form->pagelabel->text(), QStringLiteral("https://example.org/software"));
+        QCOMPARE(form->pagelabel->URL(), QStringLiteral("https://example.org/software"));
+        QCOMPARE(form->page2label->URL(), QStringLiteral("https://example.org/"));
+        QCOMPARE(form->emaillabel->text(), QStringLiteral("notes@example.org")); // the caption as designed
+        QCOMPARE(form->emaillabel->EmailSubject(), QStringLiteral("Quillory notes"));
+        QCOMPARE(form->Label1->text(), QStringLiteral("Software page:"));
+        QCOMPARE(form->Label2->text(), QStringLiteral("Philosophy page:"));
+        QCOMPARE(form->Label3->text(), QStringLiteral("Email:"));
+
+        // A build without pages and address shows no headings over empty lines.
+        TAboutForm::Maker() = {};
+        auto bare = fill(dialog);
+        for (QWidget *row : {static_cast<QWidget *>(bare->Label1), static_cast<QWidget *>(bare->pagelabel),
+                             static_cast<QWidget *>(bare->Label2), static_cast<QWidget *>(bare->page2label),
+                             static_cast<QWidget *>(bare->Label3), static_cast<QWidget *>(bare->emaillabel)})
+            QVERIFY2(row->isHidden(), qPrintable(row->objectName()));
+        QCOMPARE(bare->height(), 265);
     }
 
     void releaseLine_data()

@@ -1,0 +1,230 @@
+"""The About box from the menus, the help page through the desktop's opener, and the program
+as it is installed: a runnable copy under a prefix, its menu entry, icons and help page."""
+
+import os
+import shutil
+import stat
+import subprocess
+import tempfile
+import time
+import unittest
+
+from harness import BIN, QuilloryTestCase, SOURCE_DIR, wait_until
+
+BUILD_DIR = os.environ.get("QUILLORY_BUILD_DIR", os.path.dirname(BIN))
+
+
+class FakeOpener:
+    """A folder holding an xdg-open that records its arguments instead of opening anything.
+    Qt hands documents and links to the first xdg-open on PATH when no desktop is detected."""
+
+    def __init__(self, root):
+        self.bin = os.path.join(root, "fakebin")
+        self.record = os.path.join(root, "opened.txt")
+        os.makedirs(self.bin, exist_ok=True)
+        script = os.path.join(self.bin, "xdg-open")
+        with open(script, "w") as f:
+            f.write('#!/bin/sh\nprintf "%s\\n" "$*" >> "$QUILLORY_OPENED"\n')
+        os.chmod(script, stat.S_IRWXU)
+
+    def env(self, base):
+        env = dict(base)
+        env["PATH"] = self.bin + os.pathsep + env.get("PATH", "")
+        env["QUILLORY_OPENED"] = self.record
+        for name in ("XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID"):
+            env.pop(name, None)
+        return env
+
+    def opened(self):
+        if not os.path.exists(self.record):
+            return []
+        with open(self.record) as f:
+            return [line.strip() for line in f if line.strip()]
+
+    def wait_opened(self, count, timeout=10):
+        return wait_until(lambda: len(self.opened()) >= count and self.opened(), timeout,
+                          message=f"{count} call(s) of the desktop opener")
+
+
+def file_url(path):
+    from urllib.parse import quote
+    return "file://" + quote(path)
+
+
+class MenuDriving(QuilloryTestCase):
+    """Picks items of the note's right-click menu from its end with the keyboard:
+    ... Help with this program, About this program, -, Close."""
+
+    def pick_from_menu_end(self, steps_up):
+        self.click_pane(1, button=3)
+        time.sleep(0.4)
+        self.key(*(["Up"] * steps_up), "Return")
+
+    def about_windows(self):
+        return [w for w in self.search_windows(name="^About this program$") if w != self.window]
+
+    def about_window(self, timeout=10):
+        return wait_until(lambda: (self.about_windows() or [None])[0], timeout, message="the About box")
+
+
+class AboutBox(MenuDriving):
+    def test_about_from_the_note_menu_opens_below_the_windows_middle(self):
+        self.start()
+        wait_until(lambda: self.frame_geometry()[2:] == (500, 600), 5, message="the framed main window")
+        main_x, main_y, main_width, _ = self.frame_geometry()
+        self.activate()
+        self.pick_from_menu_end(2)
+        about = self.about_window()
+        wait_until(lambda: self.geometry(about)[2:] == (377, 265), 5, message="a 377 x 265 box")
+        x, y, _, _ = self.frame_geometry(about)
+        self.assertEqual((x, y), (main_x + main_width // 2, main_y + 100))
+        shot = self.screenshot("about-box")
+        self.assertTrue(os.path.getsize(shot) > 0)
+        # Enter is OK: the box closes and the notes are still there to type into.
+        self.key("Return")
+        wait_until(lambda: not self.about_windows(), 5, message="the box to close")
+        self.activate()
+        self.type("still here")
+        self.close_window()
+        self.wait_exit()
+        self.assertIn("still here", self.note_text(1))
+
+    def test_about_from_the_tray_menu(self):
+        self.start()
+        self.activate()
+        self.x.run(["xdotool", "windowminimize", "--sync", self.window], check=False)
+        icon = self.tray_icon_point()
+        if icon is None:
+            self.skipTest("the tray icon is not shown on minimising in this build")
+        self.x.run(["xdotool", "mousemove", str(icon[0]), str(icon[1]), "click", "3"])
+        time.sleep(0.4)
+        # Open "Quillory", Settings, About this program, Close: up twice from the end.
+        self.key("Up", "Up", "Return")
+        about = self.about_window()
+        self.screenshot("about-box-from-tray")
+        self.assertEqual(self.geometry(about)[2:], (377, 265))
+        self.key("Escape")
+        wait_until(lambda: not self.about_windows(), 5, message="the box to close")
+
+    def tray_icon_point(self):
+        """The middle of the program's icon in trayer, or None when it shows none."""
+        out = self.x.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.process.pid), "--name", ""],
+                         check=False).split()
+        for window in out:
+            if window == self.window:
+                continue
+            x, y, width, height = self.geometry(window)
+            if width <= 64 and height <= 64 and y > 900:
+                return x + width // 2, y + height // 2
+        return None
+
+
+class Help(MenuDriving):
+    def setUp(self):
+        super().setUp()
+        self.opener = FakeOpener(self.home.root)
+
+    def test_menu_and_f1_ask_the_desktop_to_open_the_page_beside_the_program(self):
+        page = os.path.join(os.path.dirname(os.path.realpath(BIN)), "quillory help.html")
+        self.assertTrue(os.path.isfile(page), "the build puts the help page beside the program")
+        self.start(env=self.opener.env(self.env()))
+        self.activate()
+        self.pick_from_menu_end(3)
+        self.assertEqual(self.opener.wait_opened(1), [file_url(page)])
+        self.activate()
+        self.key("F1")
+        self.assertEqual(self.opener.wait_opened(2), [file_url(page)] * 2)
+
+    def test_a_missing_page_is_said(self):
+        # A copy of the program without its page beside it.
+        folder = os.path.join(self.home.root, "bare")
+        os.makedirs(folder)
+        program = os.path.join(folder, "quillory")
+        shutil.copy(BIN, program)
+        self.start(env=self.opener.env(self.env()), program=program)
+        self.activate()
+        self.pick_from_menu_end(3)
+        message = wait_until(lambda: (self.search_windows(name="^Quillory$") and
+                                      [w for w in self.search_windows(name="^Quillory$") if w != self.window]),
+                             10, message="the message box")
+        self.screenshot("help-missing")
+        self.assertEqual(self.opener.opened(), [])
+        self.key("Return")
+        wait_until(lambda: message[0] not in self.search_windows(name="^Quillory$"), 5, message="the message to close")
+
+
+class Installed(QuilloryTestCase):
+    """cmake --install into a temporary prefix (with a blank in it) gives a desktop program."""
+
+    def setUp(self):
+        super().setUp()
+        self.prefix = os.path.join(self.home.root, "my prefix")
+        manifest = os.path.join(BUILD_DIR, "install_manifest.txt")
+        self.saved_manifest = None
+        if os.path.exists(manifest):
+            with open(manifest, "rb") as f:
+                self.saved_manifest = f.read()
+        result = subprocess.run(["cmake", "--install", BUILD_DIR, "--prefix", self.prefix],
+                                capture_output=True, text=True, timeout=120)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(manifest) as f:
+            self.installed = [line.strip() for line in f if line.strip()]
+        if self.saved_manifest is None:
+            os.remove(manifest)
+        else:
+            with open(manifest, "wb") as f:
+                f.write(self.saved_manifest)
+
+    def path(self, *parts):
+        return os.path.join(self.prefix, *parts)
+
+    def test_installed_program_runs_finds_its_page_and_uninstalls(self):
+        link = self.path("bin", "quillory")
+        real = self.path("libexec", "quillory", "quillory")
+        self.assertTrue(os.path.islink(link))
+        self.assertEqual(os.path.realpath(link), os.path.realpath(real))
+        result = subprocess.run([link, "--version"], capture_output=True, text=True, timeout=10)
+        self.assertEqual(result.returncode, 0)
+        self.assertEqual(result.stdout.strip(), "Quillory 1.45")
+        page = self.path("libexec", "quillory", "quillory help.html")
+        self.assertTrue(os.path.isfile(page))
+
+        desktop = self.path("share", "applications", "quillory.desktop")
+        check = subprocess.run(["desktop-file-validate", desktop], capture_output=True, text=True)
+        self.assertEqual(check.returncode, 0, check.stdout + check.stderr)
+        with open(desktop) as f:
+            entry = f.read()
+        self.assertIn(f'\nExec="{link}"\n', entry)
+        self.assertIn("\nIcon=quillory\n", entry)
+        for size in (16, 24, 32, 48, 64, 128, 256):
+            self.assertTrue(os.path.isfile(self.path("share", "icons", "hicolor", f"{size}x{size}", "apps",
+                                                     "quillory.png")), size)
+        self.assertTrue(os.path.isfile(self.path("share", "icons", "hicolor", "scalable", "apps", "quillory.svg")))
+
+        # Started through the link in bin, as the menu entry does, its help command finds the page.
+        opener = FakeOpener(self.home.root)
+        self.start(env=opener.env(self.env()), program=link)
+        self.activate()
+        self.click_pane(1, button=3)
+        time.sleep(0.4)
+        self.key("Up", "Up", "Up", "Return")
+        self.assertEqual(opener.wait_opened(1), [file_url(page)])
+        self.close_window()
+        self.wait_exit()
+
+        # The uninstall script removes what was installed, the program's folder with it.
+        with tempfile.NamedTemporaryFile("w", suffix=".txt", delete=False) as manifest:
+            manifest.write("\n".join(self.installed) + "\n")
+        try:
+            result = subprocess.run(["cmake", f"-DMANIFEST={manifest.name}", "-P",
+                                     os.path.join(SOURCE_DIR, "cmake", "uninstall.cmake")],
+                                    capture_output=True, text=True, timeout=60)
+        finally:
+            os.remove(manifest.name)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual([p for p in self.installed if os.path.lexists(p)], [])
+        self.assertFalse(os.path.exists(self.path("libexec", "quillory")))
+
+
+if __name__ == "__main__":
+    unittest.main()
