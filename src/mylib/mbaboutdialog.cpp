@@ -113,7 +113,12 @@ TAboutForm *TmbAboutDialog::CreateFilledForm(QWidget *parent)
 
 bool TmbAboutDialog::execute()
 {
-    std::unique_ptr<TAboutForm> form(CreateFilledForm(qobject_cast<QWidget *>(parent())));
+    // Over a window that is minimised or in the tray the box would be hidden with it (window
+    // managers hide a minimised window's dialogs) while still blocking the program: then it stands alone.
+    QWidget *owner = qobject_cast<QWidget *>(parent());
+    if (owner && (!owner->isVisible() || owner->isMinimized()))
+        owner = nullptr;
+    std::unique_ptr<TAboutForm> form(CreateFilledForm(owner));
     if (form->Scaled) // the platform's share: the 96-dpi design to the screen's resolution
         ScaleBy(form.get(), form->logicalDpiY(), 96);
     form->PlaceForShow();

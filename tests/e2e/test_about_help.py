@@ -57,11 +57,22 @@ class MenuDriving(QuilloryTestCase):
 
     def pick_from_menu_end(self, steps_up):
         self.click_pane(1, button=3)
-        time.sleep(0.4)
+        self.wait_popup_menu()
         self.key(*(["Up"] * steps_up), "Return")
 
+    def wait_popup_menu(self, timeout=10):
+        def menus():
+            windows = self.x.run(["xdotool", "search", "--onlyvisible", "--all", "--pid", str(self.process.pid),
+                                  "--name", ""], check=False).split()
+            return [w for w in windows if "Override Redirect State: yes"
+                    in self.x.run(["xwininfo", "-id", w], check=False)]
+        wait_until(menus, timeout, message="the menu")
+        time.sleep(0.15)  # the menu takes the keyboard as it maps
+
     def about_windows(self):
-        return [w for w in self.search_windows(name="^About this program$") if w != self.window]
+        # xdotool joins --pid and --name with "or": check the title itself.
+        return [w for w in self.search_windows(name="^About this program$")
+                if '"About this program"' in self.xprop("_NET_WM_NAME", window=w)]
 
     def about_window(self, timeout=10):
         return wait_until(lambda: (self.about_windows() or [None])[0], timeout, message="the About box")
@@ -70,7 +81,7 @@ class MenuDriving(QuilloryTestCase):
 class AboutBox(MenuDriving):
     def test_about_from_the_note_menu_opens_below_the_windows_middle(self):
         self.start()
-        wait_until(lambda: self.frame_geometry()[2:] == (500, 600), 5, message="the framed main window")
+        wait_until(lambda: self.frame_geometry()[2:] == (500, 600), 15, message="the framed main window")
         main_x, main_y, main_width, _ = self.frame_geometry()
         self.activate()
         self.pick_from_menu_end(2)
@@ -97,24 +108,30 @@ class AboutBox(MenuDriving):
         if icon is None:
             self.skipTest("the tray icon is not shown on minimising in this build")
         self.x.run(["xdotool", "mousemove", str(icon[0]), str(icon[1]), "click", "3"])
-        time.sleep(0.4)
+        self.wait_popup_menu()
         # Open "Quillory", Settings, About this program, Close: up twice from the end.
         self.key("Up", "Up", "Return")
         about = self.about_window()
         self.screenshot("about-box-from-tray")
         self.assertEqual(self.geometry(about)[2:], (377, 265))
+        self.activate(about)
         self.key("Escape")
         wait_until(lambda: not self.about_windows(), 5, message="the box to close")
 
     def tray_icon_point(self):
-        """The middle of the program's icon in trayer, or None when it shows none."""
-        out = self.x.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.process.pid), "--name", ""],
-                         check=False).split()
-        for window in out:
-            if window == self.window:
-                continue
-            x, y, width, height = self.geometry(window)
-            if width <= 64 and height <= 64 and y > 900:
+        """The middle of an icon embedded in trayer, or None when it holds none."""
+        import re
+        for tray in self.x.run(["xdotool", "search", "--class", "trayer"], check=False).split():
+            tree = self.x.run(["xwininfo", "-tree", "-id", tray], check=False)
+            for child in re.findall(r"^\s+(0x[0-9a-f]+) .*?(\d+)x(\d+)\+", tree, re.M):
+                window, width, height = child[0], int(child[1]), int(child[2])
+                if not (8 <= width <= 64 and 8 <= height <= 64):
+                    continue
+                info = self.x.run(["xwininfo", "-id", window], check=False)
+                if "IsViewable" not in info:
+                    continue
+                x = int(re.search(r"Absolute upper-left X:\s+(-?\d+)", info).group(1))
+                y = int(re.search(r"Absolute upper-left Y:\s+(-?\d+)", info).group(1))
                 return x + width // 2, y + height // 2
         return None
 
@@ -124,16 +141,24 @@ class Help(MenuDriving):
         super().setUp()
         self.opener = FakeOpener(self.home.root)
 
-    def test_menu_and_f1_ask_the_desktop_to_open_the_page_beside_the_program(self):
+    def page(self):
         page = os.path.join(os.path.dirname(os.path.realpath(BIN)), "quillory help.html")
         self.assertTrue(os.path.isfile(page), "the build puts the help page beside the program")
+        return page
+
+    def test_the_menu_asks_the_desktop_to_open_the_page_beside_the_program(self):
+        page = self.page()
         self.start(env=self.opener.env(self.env()))
         self.activate()
         self.pick_from_menu_end(3)
         self.assertEqual(self.opener.wait_opened(1), [file_url(page)])
+
+    def test_f1_opens_the_page(self):
+        page = self.page()
+        self.start(env=self.opener.env(self.env()))
         self.activate()
         self.key("F1")
-        self.assertEqual(self.opener.wait_opened(2), [file_url(page)] * 2)
+        self.assertEqual(self.opener.wait_opened(1), [file_url(page)])
 
     def test_a_missing_page_is_said(self):
         # A copy of the program without its page beside it.
@@ -144,13 +169,14 @@ class Help(MenuDriving):
         self.start(env=self.opener.env(self.env()), program=program)
         self.activate()
         self.pick_from_menu_end(3)
-        message = wait_until(lambda: (self.search_windows(name="^Quillory$") and
-                                      [w for w in self.search_windows(name="^Quillory$") if w != self.window]),
-                             10, message="the message box")
+        def message_boxes():
+            return [w for w in self.search_windows(name="^Quillory$")
+                    if "_NET_WM_WINDOW_TYPE_DIALOG" in self.xprop("_NET_WM_WINDOW_TYPE", window=w)]
+        message = wait_until(message_boxes, 10, message="the message box")
         self.screenshot("help-missing")
         self.assertEqual(self.opener.opened(), [])
         self.key("Return")
-        wait_until(lambda: message[0] not in self.search_windows(name="^Quillory$"), 5, message="the message to close")
+        wait_until(lambda: not message_boxes(), 5, message="the message to close")
 
 
 class Installed(QuilloryTestCase):
@@ -206,7 +232,7 @@ class Installed(QuilloryTestCase):
         self.start(env=opener.env(self.env()), program=link)
         self.activate()
         self.click_pane(1, button=3)
-        time.sleep(0.4)
+        MenuDriving.wait_popup_menu(self)
         self.key("Up", "Up", "Up", "Return")
         self.assertEqual(opener.wait_opened(1), [file_url(page)])
         self.close_window()

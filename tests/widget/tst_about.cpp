@@ -275,6 +275,24 @@ private slots:
         QCOMPARE(height, 265);
         QCOMPARE(form.mbAboutDialog1->Position, poDesigned);
 
+        // Over a minimised window (or one in the tray) the box stands alone: a window manager
+        // would hide it with its owner while it blocks the program.
+        form.show();
+        QWidget *owner = reinterpret_cast<QWidget *>(1);
+        answerNextModal([&](QWidget *box) {
+            owner = box->parentWidget();
+            static_cast<QDialog *>(box)->accept();
+        });
+        form.abtClick();
+        QCOMPARE(owner, &form);
+        form.showMinimized();
+        answerNextModal([&](QWidget *box) {
+            owner = box->parentWidget();
+            static_cast<QDialog *>(box)->accept();
+        });
+        form.abtClick();
+        QCOMPARE(owner, nullptr);
+
         // Both menus lead to it.
         QCOMPARE(form.abt->text(), QStringLiteral("About this program"));
         bool opened = false;
