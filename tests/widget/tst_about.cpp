@@ -1,6 +1,7 @@
 // The About box: what execute shows and hides, the heights and places that follow, the path
 // box's arrows, the advert button, and where the main window's command puts the box; the help
 // command.
+#include "app/appicon.h"
 #include "app/mainform.h"
 #include "mylib/about.h"
 #include "mylib/mbaboutdialog.h"
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSystemTrayIcon>
 #include <QTest>
 #include <QToolButton>
 
@@ -302,6 +304,20 @@ private slots:
         });
         form.about->trigger();
         QVERIFY(opened);
+    }
+
+    void programIconInEverySize()
+    {
+        const QIcon icon = QuilloryIcon();
+        QCOMPARE(icon.availableSizes().size(), 7);
+        for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+            const QImage image = icon.pixmap(size, size).toImage();
+            QCOMPARE(image.size(), QSize(size, size));
+            QVERIFY2(image.pixelColor(size / 2, size / 2).alpha() == 255, "drawn, not blank, in the middle");
+        }
+        TestHome home;
+        Tnotesform form;
+        QVERIFY(!form.notificationicon->icon().isNull());
     }
 
     void helpOpensThePageBesideTheProgram_data()
