@@ -32,15 +32,14 @@ namespace {
 QFont designFont(const QString &family, int pixels, bool bold = false)
 {
     QFont font;
-    font.setFamilies({family, QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
-                      QStringLiteral("DejaVu Sans")});
+    font.setFamilies(
+        {family, QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"), QStringLiteral("DejaVu Sans")});
     font.setPixelSize(pixels);
     font.setBold(bold);
     return font;
 }
 
-template <typename T>
-T *control(QWidget *parent, const char *name, int left, int top, int width, int height)
+template <typename T> T *control(QWidget *parent, const char *name, int left, int top, int width, int height)
 {
     auto *widget = new T(parent);
     widget->setObjectName(QLatin1String(name));
@@ -138,8 +137,8 @@ TAboutForm::TAboutForm(QWidget *parent)
     page2label->setURL(Maker().homePage);
     emaillabel->setText(Maker().contactAddress);
     // A page or address this build has none of leaves no heading over an empty line.
-    for (auto [heading, link] : {std::pair<QLabel *, TURLLabel *>{Label1, pagelabel}, {Label2, page2label},
-                                 {Label3, emaillabel}}) {
+    for (auto [heading, link] :
+         {std::pair<QLabel *, TURLLabel *>{Label1, pagelabel}, {Label2, page2label}, {Label3, emaillabel}}) {
         heading->setVisible(!link->text().isEmpty());
         link->setVisible(!link->text().isEmpty());
     }

@@ -3,11 +3,11 @@
 // Where a form is placed when it is shown. Forms that take part in scaling publish it as their
 // "Position" property (an int holding one of these values).
 enum TPosition : int {
-    poDesigned,        // at its own left and top
+    poDesigned, // at its own left and top
     poDefault,
     poDefaultPosOnly,
     poDefaultSizeOnly,
-    poScreenCenter,    // centred on the screen
+    poScreenCenter, // centred on the screen
     poDesktopCenter,
     poMainFormCenter,
     poOwnerFormCenter,
@@ -15,6 +15,6 @@ enum TPosition : int {
 
 inline bool IsCentringPosition(int position)
 {
-    return position == poScreenCenter || position == poDesktopCenter || position == poMainFormCenter
-           || position == poOwnerFormCenter;
+    return position == poScreenCenter || position == poDesktopCenter || position == poMainFormCenter ||
+           position == poOwnerFormCenter;
 }

@@ -51,32 +51,32 @@ QString TmbAboutDialog::ReleaseWord(TReleaseType type)
 
 TAboutForm *TmbAboutDialog::CreateFilledForm(QWidget *parent)
 {
-    auto *form = new TAboutForm(parent);                                   // 1
-    form->setWindowTitle(Title);                                           // 2
-    if (!VersionString.trimmed().isEmpty())                                // 3
+    auto *form = new TAboutForm(parent);    // 1
+    form->setWindowTitle(Title);            // 2
+    if (!VersionString.trimmed().isEmpty()) // 3
         form->version->setText(VersionString);
     else
         form->version->hide();
-    form->Scaled = Scaled;                                                 // 4
+    form->Scaled = Scaled; // 4
     form->ShowHint = ShowHint;
     form->AutoScroll = AutoScroll;
     form->Position = Position;
     if (Position == poDesigned)
         form->move(FormLeft, FormTop);
-    form->productname->setText(ProgramName);                               // 5
+    form->productname->setText(ProgramName);                                                          // 5
     form->softwaretypelabel->setText(ReleaseWord(ReleaseType) + QStringLiteral(" by ") + AuthorName); // 6
-    if (!CopyrightMessage.trimmed().isEmpty())                             // 7
+    if (!CopyrightMessage.trimmed().isEmpty())                                                        // 7
         form->copyrightlabel->setText(CopyrightMessage);
     else
         form->copyrightlabel->hide();
     form->datalocationlabel->setText(FilesLocationText + QLatin1Char(':')); // 8
-    if (!EmailAddress.trimmed().isEmpty()) {                               // 9: the caption stays as designed
+    if (!EmailAddress.trimmed().isEmpty()) {                                // 9: the caption stays as designed
         form->emaillabel->setEmailAddress(EmailAddress);
         form->emaillabel->setEmailSubject(EmailSubject);
     } else {
         form->emaillabel->hide();
     }
-    form->datapath = DataPath;                                             // 10
+    form->datapath = DataPath; // 10
     if (!form->datapath.isEmpty()) {
         form->pathedit->setText(form->datapath);
     } else {
@@ -88,7 +88,7 @@ TAboutForm *TmbAboutDialog::CreateFilledForm(QWidget *parent)
                                static_cast<QWidget *>(form->OKButton)})
             TAboutForm::MoveUp(below, dataRowHeight);
     }
-    if (!AdvertBtnText.trimmed().isEmpty()) {                              // 11
+    if (!AdvertBtnText.trimmed().isEmpty()) { // 11
         form->advertbtn->setText(AdvertBtnText);
         if (!AdvertURL.isEmpty()) {
             form->advertURL = AdvertURL;
@@ -102,7 +102,7 @@ TAboutForm *TmbAboutDialog::CreateFilledForm(QWidget *parent)
         TAboutForm::MoveUp(form->Bevel1, advertRowHeight);
         TAboutForm::MoveUp(form->OKButton, advertRowHeight);
     }
-    if (ManualScale) {                                                     // 12
+    if (ManualScale) { // 12
         form->Scaled = false;
         form->AutoScroll = false;
         form->ShowHint = true;
@@ -123,5 +123,5 @@ bool TmbAboutDialog::execute()
         ScaleBy(form.get(), form->logicalDpiY(), 96);
     form->PlaceForShow();
     emit formReady(form.get());
-    return form->exec() == QDialog::Accepted;                             // 13
+    return form->exec() == QDialog::Accepted; // 13
 }

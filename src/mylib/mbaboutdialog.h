@@ -19,7 +19,7 @@ public:
     QString Title = QStringLiteral("About this program");
     QString VersionString = QStringLiteral("v1.0");
     QString ProgramName = QStringLiteral("Program Name");
-    QString AuthorName;       // default: the build's author setting
+    QString AuthorName; // default: the build's author setting
     TReleaseType ReleaseType = rtFreeware;
     QString CopyrightMessage; // default: the build's copyright setting
     QString EmailAddress;     // default: the build's contact address

@@ -10,8 +10,13 @@ TURLLabel::TURLLabel(QWidget *parent)
 {
     // A label of its own font, sized like its parent's.
     QFont own = font();
-    if (parent)
-        own.setPointSizeF(parent->font().pointSizeF());
+    if (parent) {
+        const QFont parentFont = parent->font();
+        if (parentFont.pixelSize() > 0)
+            own.setPixelSize(parentFont.pixelSize());
+        else
+            own.setPointSizeF(parentFont.pointSizeF());
+    }
     setFont(own);
     setFontColor(LinkColor);
     setCursor(Qt::PointingHandCursor);

@@ -207,20 +207,21 @@ double StandardizeFormFont(QWidget *form, bool leaveAnchors)
     }
     if (boolProperty(form, "Scaled"))
         qCWarning(lcQuillory).noquote()
-            << QStringLiteral("WARNING: StandardizeFormFont: Form ") + quotedName(form)
-                   + QStringLiteral(" is set to Scaled. Proper form scaling requires VCL scaling to be disabled, unless "
-                                    "you implement scaling by overriding the protected ChangeScale() method of the "
-                                    "form.");
-    const bool normalState = !(form->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+            << QStringLiteral("WARNING: StandardizeFormFont: Form ") + quotedName(form) +
+                   QStringLiteral(" is set to Scaled. Proper form scaling requires VCL scaling to be disabled, unless "
+                                  "you implement scaling by overriding the protected ChangeScale() method of the "
+                                  "form.");
+    const bool normalState =
+        !(form->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
     if (boolProperty(form, "AutoScroll") && normalState)
         qCWarning(lcQuillory).noquote()
-            << QStringLiteral("WARNING: StandardizeFormFont: Form ") + quotedName(form)
-                   + QStringLiteral(" is set to AutoScroll. Form designed size will be suseptable to changes in "
-                                    "Windows form caption height (e.g. 2000 vs XP).");
+            << QStringLiteral("WARNING: StandardizeFormFont: Form ") + quotedName(form) +
+                   QStringLiteral(" is set to AutoScroll. Form designed size will be suseptable to changes in "
+                                  "Windows form caption height (e.g. 2000 vs XP).");
     if (!boolProperty(form, "ShowHint")) {
         form->setProperty("ShowHint", true);
-        qCInfo(lcQuillory).noquote() << QStringLiteral("INFORMATION: StandardizeFormFont: Turning on form ")
-                                            + quotedName(form) + QStringLiteral(" hints. (ShowHint := True)");
+        qCInfo(lcQuillory).noquote() << QStringLiteral("INFORMATION: StandardizeFormFont: Turning on form ") +
+                                            quotedName(form) + QStringLiteral(" hints. (ShowHint := True)");
     }
     const double factor = ScreenScaleFactor(form->logicalDpiY());
     ScaleFormBy(form, static_cast<int>(std::lround(factor * 100)), 100, leaveAnchors);

@@ -1,9 +1,9 @@
 // Form scaling: the resolution steps, scaling with frozen anchors, keeping centred forms
 // centred and forms inside the work area, and the hints switch.
-#include "qtprinters.h"
 #include "mylib/anchors.h"
 #include "mylib/formposition.h"
 #include "mylib/uStandardizeFonts.h"
+#include "qtprinters.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -18,8 +18,8 @@ TEST(ScreenScaleFactor, StepsAndTheirBoundaries)
     const struct {
         int dpi;
         double factor;
-    } cases[] = {{72, 1.0},   {96, 1.0},  {110, 1.0}, {111, 1.25}, {120, 1.25}, {134, 1.25}, {135, 1.5},
-                 {144, 1.5},  {170, 1.5}, {171, 2.0}, {192, 2.0},  {240, 2.0},  {288, 2.0}};
+    } cases[] = {{72, 1.0},  {96, 1.0},  {110, 1.0}, {111, 1.25}, {120, 1.25}, {134, 1.25}, {135, 1.5},
+                 {144, 1.5}, {170, 1.5}, {171, 2.0}, {192, 2.0},  {240, 2.0},  {288, 2.0}};
     for (const auto &c : cases)
         EXPECT_DOUBLE_EQ(ScreenScaleFactor(c.dpi), c.factor) << c.dpi << " dpi";
 }
@@ -160,7 +160,8 @@ TEST(StandardizeFormFont, TurnsHintsOnAndReportsScalingSettings)
     EXPECT_DOUBLE_EQ(factor, ScreenScaleFactor(form->logicalDpiY()));
     ASSERT_EQ(capturedMessages.size(), 2);
     EXPECT_TRUE(capturedMessages[0].startsWith("WARNING: StandardizeFormFont: Form \"testform\" is set to Scaled."));
-    EXPECT_EQ(capturedMessages[1], "INFORMATION: StandardizeFormFont: Turning on form \"testform\" hints. (ShowHint := True)");
+    EXPECT_EQ(capturedMessages[1],
+              "INFORMATION: StandardizeFormFont: Turning on form \"testform\" hints. (ShowHint := True)");
 
     // Hints already on, not scaled by the platform: nothing to say.
     capturedMessages.clear();

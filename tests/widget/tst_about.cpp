@@ -43,8 +43,8 @@ private slots:
     void init()
     {
         Settings = SettingsValues();
-        TAboutForm::Maker() = {QStringLiteral("https://example.org/software"),
-                               QStringLiteral("https://example.org/"), QStringLiteral("notes@example.org")};
+        TAboutForm::Maker() = {QStringLiteral("https://example.org/software"), QStringLiteral("https://example.org/"),
+                               QStringLiteral("notes@example.org")};
     }
 
     void defaults()
@@ -92,11 +92,16 @@ private slots:
         QTest::addColumn<int>("advertTop");
         QTest::addColumn<int>("bevelTop");
         QTest::addColumn<int>("okTop");
-        QTest::newRow("both rows") << "/home/u/.local/share/Marrowby/quillory/" << "Visit us" << 359 << 271 << 308 << 318;
-        QTest::newRow("no data path") << "" << "Visit us" << 309 << 221 << 258 << 268;
-        QTest::newRow("no advert") << "/data/" << "" << 315 << 271 << 264 << 274;
-        QTest::newRow("advert of blanks is none") << "/data/" << "   " << 315 << 271 << 264 << 274;
-        QTest::newRow("neither") << "" << "" << 265 << 221 << 214 << 224;
+        QTest::newRow("both rows") << "/home/u/.local/share/Marrowby/quillory/"
+                                   << "Visit us" << 359 << 271 << 308 << 318;
+        QTest::newRow("no data path") << ""
+                                      << "Visit us" << 309 << 221 << 258 << 268;
+        QTest::newRow("no advert") << "/data/"
+                                   << "" << 315 << 271 << 264 << 274;
+        QTest::newRow("advert of blanks is none") << "/data/"
+                                                  << "   " << 315 << 271 << 264 << 274;
+        QTest::newRow("neither") << ""
+                                 << "" << 265 << 221 << 214 << 224;
     }
     void rowsHideAndTheBoxShrinks()
     {
@@ -359,8 +364,8 @@ private slots:
         form.helpClick();
         datapaths::ExeFolder = saved;
         QVERIFY(recorder.urls.isEmpty());
-        QCOMPARE(said, QStringLiteral("Cannot find the help file|") + home.path()
-                           + QStringLiteral("/empty/quillory help.html"));
+        QCOMPARE(said, QStringLiteral("Cannot find the help file|") + home.path() +
+                           QStringLiteral("/empty/quillory help.html"));
     }
 };
 

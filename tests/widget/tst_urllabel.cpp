@@ -78,20 +78,42 @@ private slots:
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("subject");
         QTest::addColumn<QString>("target");
-        QTest::newRow("address with a two-word subject")
-            << "a@b.cd" << "" << "two words" << "mailto:a@b.cd?subject=two words";
-        QTest::newRow("address without subject") << "me@example.org" << "https://example.org" << ""
+        QTest::newRow("address with a two-word subject") << "a@b.cd"
+                                                         << ""
+                                                         << "two words"
+                                                         << "mailto:a@b.cd?subject=two words";
+        QTest::newRow("address without subject") << "me@example.org"
+                                                 << "https://example.org"
+                                                 << ""
                                                  << "mailto:me@example.org";
-        QTest::newRow("dot before the at sign counts") << "first.last@host" << "" << "" << "mailto:first.last@host";
-        QTest::newRow("address beginning with @ falls back to the URL")
-            << "@b.cd" << "https://example.org" << "x" << "https://example.org";
-        QTest::newRow("address beginning with a dot falls back to the URL")
-            << ".a@b" << "https://example.org" << "" << "https://example.org";
-        QTest::newRow("address without a dot, no URL") << "a@bcd" << "" << "" << "";
-        QTest::newRow("URL that is an address") << "" << "info@example.org" << "hi there"
+        QTest::newRow("dot before the at sign counts") << "first.last@host"
+                                                       << ""
+                                                       << ""
+                                                       << "mailto:first.last@host";
+        QTest::newRow("address beginning with @ falls back to the URL") << "@b.cd"
+                                                                        << "https://example.org"
+                                                                        << "x"
+                                                                        << "https://example.org";
+        QTest::newRow("address beginning with a dot falls back to the URL") << ".a@b"
+                                                                            << "https://example.org"
+                                                                            << ""
+                                                                            << "https://example.org";
+        QTest::newRow("address without a dot, no URL") << "a@bcd"
+                                                       << ""
+                                                       << ""
+                                                       << "";
+        QTest::newRow("URL that is an address") << ""
+                                                << "info@example.org"
+                                                << "hi there"
                                                 << "mailto:info@example.org?subject=hi there";
-        QTest::newRow("URL without scheme passes unchanged") << "" << "www.example.org" << "" << "www.example.org";
-        QTest::newRow("nothing to open") << "" << "" << "subject" << "";
+        QTest::newRow("URL without scheme passes unchanged") << ""
+                                                             << "www.example.org"
+                                                             << ""
+                                                             << "www.example.org";
+        QTest::newRow("nothing to open") << ""
+                                         << ""
+                                         << "subject"
+                                         << "";
     }
     void clickTargets()
     {
