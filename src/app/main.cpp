@@ -1,5 +1,6 @@
 #include "app/appicon.h"
 #include "app/mainform.h"
+#include "mylib/formatsettings.h"
 #include "platform/terminationwatcher.h"
 
 #include <QApplication>
@@ -36,6 +37,7 @@ int main(int argc, char *argv[])
     }
 
     QApplication app(argc, argv);
+    StartupFormatSettings(); // the locale's formats as they are at start, kept for the whole run
     QApplication::setApplicationName(QStringLiteral("Quillory"));
     QApplication::setOrganizationName(QStringLiteral("Marrowby"));
     QApplication::setApplicationVersion(QStringLiteral(QUILLORY_VERSION));
