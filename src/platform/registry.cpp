@@ -1,9 +1,15 @@
 #include "platform/registry.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSettings>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 RegistryKey::RegistryKey()
     : m_settings(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Marrowby"),
@@ -65,6 +71,30 @@ void RegistryKey::writeBinary(const QString &name, const QByteArray &value)
 }
 
 namespace {
+// Tells one file from its replacement: an atomic write puts a new file in the old one's place.
+struct FileIdentity {
+    bool exists = false;
+    quint64 id = 0;
+    QDateTime modified;
+    bool operator==(const FileIdentity &) const = default;
+};
+
+FileIdentity identityOf(const QString &path)
+{
+    FileIdentity identity;
+#ifdef Q_OS_UNIX
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) == 0) {
+        identity.exists = true;
+        identity.id = static_cast<quint64>(status.st_ino);
+    }
+#endif
+    const QFileInfo info(path);
+    identity.exists = info.isFile();
+    identity.modified = info.lastModified();
+    return identity;
+}
+
 // QSettings says only that access failed; a trial write in the same place gives the reason.
 QString reasonWhyNotWritable(const QString &path)
 {
@@ -84,18 +114,24 @@ QString reasonWhyNotWritable(const QString &path)
 
 bool RegistryKey::flush(QString *error)
 {
+    const QString path = m_settings->fileName();
+    const FileIdentity before = identityOf(path);
     m_settings->sync();
     switch (m_settings->status()) {
     case QSettings::NoError:
         return true;
-    case QSettings::FormatError:
-        if (error)
-            *error = QStringLiteral("The file is not in the expected format.");
-        return false;
+    case QSettings::FormatError: {
+        // The status stays at a format error found while reading even when the damaged
+        // file has since been replaced: a new file tells.
+        const FileIdentity after = identityOf(path);
+        if (after.exists && !(after == before))
+            return true;
+        break;
+    }
     case QSettings::AccessError:
         break;
     }
     if (error)
-        *error = reasonWhyNotWritable(m_settings->fileName());
+        *error = reasonWhyNotWritable(path);
     return false;
 }
