@@ -12,7 +12,9 @@
 #include "mylib/helpers.h"
 #include "mylib/mbaboutdialog.h"
 #include "mylib/msgdialogs.h"
+#include "mylib/winversion.h"
 #include "platform/log.h"
+#include "platform/registry.h"
 #include "platform/richedit.h"
 #include "platform/shell.h"
 #include "platform/singleinstance.h"
@@ -22,6 +24,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QKeyEvent>
@@ -79,8 +82,8 @@ Tnotesform::Tnotesform(const QStringList &arguments, QWidget *parent)
     readregistry();                                        // 13
     CurrentNote = 1;                                       // 14
     SetWordwrap();                                         // 15
-    if (Settings.OnTop)                                    // 16: before the first show, nothing flashes
-        setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    if (Settings.OnTop)                                    // 16: before the first show: no flash, no activation
+        ApplyStayOnTop();
     Timer->setInterval(5000);                              // 17
     datapaths::StoreExeFolder();                           // 18
     setsavepaths();
@@ -232,7 +235,7 @@ void Tnotesform::buildTray()
     notificationicon->setToolTip(QStringLiteral("Quillory"));
     notificationicon->setContextMenu(taskpopupmenu);
     connect(notificationicon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+        if (m_trayMouseEnabled && (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick))
             OPen2Click();
     });
 }
@@ -308,14 +311,20 @@ void Tnotesform::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (event->spontaneous())
         return;
-    if (!m_shownOnce)
-        applyOuterGeometryOnceFramed();
+    if (m_shownOnce) {
+        // Back from the tray: the window is the same one the user left, caret and all.
+        ApplyTraySettings();
+        if (Settings.Transparent)
+            settransparent();
+        return;
+    }
+    applyOuterGeometryOnceFramed();
     FormShow();
 }
 
 void Tnotesform::FormShow()
 {
-    // 1: tray settings (see changeEvent)
+    ApplyTraySettings(); // 1
     TRichEdit *pane = ActiveNote == 1 ? notes1 : notes2; // 2
     pane->setSelStart(ActiveCaret);
     pane->setFocus();
@@ -331,8 +340,10 @@ void Tnotesform::FormShow()
 
 void Tnotesform::OPen2Click()
 {
+    // Leave the minimised state before showing, so the shown window is not sent to the
+    // tray again.
+    setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
-    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     showNormal();
     raise();
     activateWindow();
@@ -341,6 +352,8 @@ void Tnotesform::OPen2Click()
 void Tnotesform::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && m_minimiseToTray)
+        minimiseToTray();
 }
 
 // ---- closing --------------------------------------------------------------------------------
@@ -441,10 +454,95 @@ void Tnotesform::settodefaults()
 
 void Tnotesform::readregistry()
 {
+    const RegistryKey key;
+    const settingsstore::StoredSettings stored = settingsstore::readStoredSettings(key);
+    const auto take = [](bool &setting, std::optional<bool> value) {
+        if (value)
+            setting = *value;
+    };
+    take(Settings.OnTop, stored.OnTop);
+    take(Settings.IconInTray, stored.IconInTray);
+    take(Settings.Transparent, stored.Transparent);
+    take(Settings.RunOnWinStartup, stored.RunOnWinStartup);
+    take(Settings.StoreDataInExeFolder, stored.StoreDataInExeFolder);
+    take(Settings.WordWrap, stored.WordWrap);
+
+    const settingsstore::OuterGeometry &g = stored.geometry;
+    if (g.Left || g.Top || g.Width || g.Height) {
+        applyStoredGeometry(QRect(g.Left.value_or(m_wantedOuter.x()), g.Top.value_or(m_wantedOuter.y()),
+                                  g.Width.value_or(m_wantedOuter.width()), g.Height.value_or(m_wantedOuter.height())));
+    }
+    if (stored.Transparency)
+        Settings.Transparency = *stored.Transparency;
+    if (stored.Divider)
+        Settings.Divider = *stored.Divider;
+    if (stored.font)
+        applyFontRecord(*stored.font);
+}
+
+void Tnotesform::applyStoredGeometry(const QRect &outer)
+{
+    QList<QRect> screens;
+    for (const QScreen *screen : QGuiApplication::screens())
+        screens << screen->availableGeometry();
+    const QScreen *primary = QGuiApplication::primaryScreen();
+    const QRect place = settingsstore::keepOnScreens(outer, screens, primary ? primary->availableGeometry() : QRect());
+    setOuterGeometry(place.x(), place.y(), place.width(), place.height());
+}
+
+void Tnotesform::applyFontRecord(const NoteFontRecordValues &record)
+{
+    if (record.FontSize <= 0 || record.FontSize > 1638) {
+        qCWarning(lcQuillory) << "stored note font size" << record.FontSize << "ignored; keeping the default font";
+        return; // a record that cannot be applied is not applied at all
+    }
+    NoteFontRecord = record;
+    const TextAttributes font{record.FontName, record.FontSize, record.FontStyle, colors::toQColor(record.FontColor)};
+    notes1->setPaneFont(font);
+    m_fontColor = record.FontColor;
+    setSplitterColor(record.SplitterColor);
+    if (record.NoteColor != record.FontColor)
+        setNoteColor(record.NoteColor);
+    notes1->setDefAttributes(font);
+    notes1->setSelAttributes(notes1->DefAttributes());
+    notes1->setSelection(record.SelStart1, record.SelLength1);
+    notes2->setSelection(record.SelStart2, record.SelLength2);
+    ColorKey = record.ColorKey;
+    ActiveNote = record.ActiveNote;
+    ActiveCaret = record.ActiveCaret;
+    notes2->setPaneFont(notes1->Font());
+    notes2->setDefAttributes(notes1->DefAttributes());
+    notes2->setSelAttributes(notes2->DefAttributes());
+    for (TRichEdit *pane : {notes1, notes2})
+        pane->setModified(false); // how the panes look is no change to their notes
 }
 
 void Tnotesform::writeregistry()
 {
+    NoteFontRecordValues &record = NoteFontRecord;
+    const TextAttributes font = notes1->Font();
+    record.FontName = font.name;
+    record.FontSize = font.size;
+    record.FontStyle = font.style;
+    // The stored colour keeps a theme colour as such, unless the font's colour was changed
+    // to something else since.
+    record.FontColor = colors::toQColor(m_fontColor) == font.color || !font.color.isValid()
+                           ? m_fontColor
+                           : colors::fromQColor(font.color);
+    record.NoteColor = m_noteColor;
+    record.SplitterColor = m_splitterColor;
+    record.SelStart1 = notes1->SelStart();
+    record.SelStart2 = notes2->SelStart();
+    record.SelLength1 = notes1->SelLength();
+    record.SelLength2 = notes2->SelLength();
+    record.ColorKey = ColorKey;
+    settingsstore::setActiveFrom(record, CurrentNote);
+
+    RegistryKey key;
+    settingsstore::writeStoredSettings(key, frameGeometry(), Settings, record);
+    QString error;
+    if (!key.flush(&error))
+        ShowError(QStringLiteral("Cannot save the settings to %1.\r%2").arg(QDir::toNativeSeparators(key.path()), error));
 }
 
 // ---- storage ----------------------------------------------------------------------------------
@@ -541,9 +639,11 @@ void Tnotesform::watchNoteFiles()
 
 bool Tnotesform::IsokOSfortransparency() const
 {
-    const QString platform = QGuiApplication::platformName();
-    return platform == QLatin1String("xcb") || platform == QLatin1String("windows")
-           || platform == QLatin1String("cocoa");
+    const bool available = transparencyAvailableOn(QGuiApplication::platformName());
+    if (!available && QGuiApplication::platformName() != QLatin1String("offscreen"))
+        qCInfo(lcQuillory) << "this desktop does not let programs set a window's opacity ("
+                           << QGuiApplication::platformName() << "); the window stays opaque";
+    return available;
 }
 
 void Tnotesform::LayerForm(int amount)
@@ -555,7 +655,7 @@ void Tnotesform::LayerForm(int amount)
 
 void Tnotesform::settransparent()
 {
-    LayerForm(roundHalfEven(Settings.Transparency / 20.0 * 255.0));
+    LayerForm(settingsstore::alphaForTransparency(Settings.Transparency));
 }
 
 void Tnotesform::setopaque()
@@ -566,11 +666,18 @@ void Tnotesform::setopaque()
 void Tnotesform::timer1Timer()
 {
     timer1->stop();
-    showMinimized();
+    showMinimized(); // with IconInTray on, changeEvent takes the window on to the tray
 }
 
 void Tnotesform::ApplyStayOnTop()
 {
+    if (Settings.OnTop && QGuiApplication::platformName() == QLatin1String("wayland")) {
+        static bool told = false;
+        if (!told)
+            qCInfo(lcQuillory) << "the Wayland compositor decides whether a window stays on top; it may not";
+        told = true;
+    }
+    // On the existing native window: no new window, so no flash, no move, no activation.
     if (QWindow *window = windowHandle())
         window->setFlag(Qt::WindowStaysOnTopHint, Settings.OnTop);
     else
@@ -579,6 +686,27 @@ void Tnotesform::ApplyStayOnTop()
 
 void Tnotesform::ApplyTraySettings()
 {
+    m_minimiseToTray = Settings.IconInTray;
+    m_trayMouseEnabled = Settings.IconInTray;
+    notificationicon->setContextMenu(Settings.IconInTray ? taskpopupmenu : nullptr);
+}
+
+void Tnotesform::minimiseToTray()
+{
+    // Without a tray host the icon could not be seen: a window hidden then would be lost.
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        static bool told = false;
+        if (!told)
+            qCInfo(lcQuillory) << "no notification area on this desktop; minimising to the task bar instead";
+        told = true;
+        return;
+    }
+    notificationicon->show();
+    // Hiding inside the state change confuses some window managers; do it just after.
+    QTimer::singleShot(0, this, [this] {
+        if (isMinimized())
+            hide();
+    });
 }
 
 // ---- current pane and the editing commands ------------------------------------------------------

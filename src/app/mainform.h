@@ -19,6 +19,7 @@ class QTimer;
 class SingleInstance;
 class TRichEdit;
 class TmbAboutDialog;
+struct NoteFontRecordValues;
 
 // The main window: two note panes, the splitter between them, the timers, the tray icon and
 // the two menus. It wires these pieces to the units that do the work.
@@ -185,4 +186,11 @@ private:
     TColor m_splitterColor = colors::clBtnFace;
     TColor m_fontColor = colors::clBlack;
     QRect m_wantedOuter; // outer place and size asked for before the frame was known
+
+    // ---- settings store and window behaviour ----
+    void applyFontRecord(const NoteFontRecordValues &record);
+    void applyStoredGeometry(const QRect &outer);
+    void minimiseToTray();
+    bool m_minimiseToTray = false;   // IconInTray, as last applied
+    bool m_trayMouseEnabled = false; // the icon answers clicks
 };

@@ -6,14 +6,24 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSettings>
+#include <QStandardPaths>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
 #endif
 
+namespace {
+// Where QSettings' user scope puts the file, found anew each time: QSettings itself keeps
+// the first folder it saw for the whole process.
+QString programKeyPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+           + QStringLiteral("/Marrowby/Quillory.ini");
+}
+} // namespace
+
 RegistryKey::RegistryKey()
-    : m_settings(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Marrowby"),
-                                             QStringLiteral("Quillory")))
+    : RegistryKey(programKeyPath())
 {
 }
 

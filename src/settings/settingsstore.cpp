@@ -1,5 +1,6 @@
 #include "settings/settingsstore.h"
 
+#include "mylib/helpers.h"
 #include "platform/registry.h"
 #include "platform/rtf/codepages.h"
 
@@ -120,6 +121,11 @@ double decodeDivider(const std::optional<QByteArray> &bytes)
     if (!std::isfinite(value) || value <= 0.0 || value >= 1.0)
         return DefaultDivider;
     return value;
+}
+
+int alphaForTransparency(int level)
+{
+    return roundHalfEven(level / 20.0 * 255.0) & 0xFF;
 }
 
 StoredSettings readStoredSettings(const RegistryKey &key)

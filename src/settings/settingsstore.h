@@ -62,6 +62,10 @@ QByteArray encodeDivider(double divider);
 // between 0 and 1.
 double decodeDivider(const std::optional<QByteArray> &bytes);
 
+// The window's opacity for a transparency level, 0 to 255: levels 1 to 20 run from nearly
+// clear to opaque (halves round to even); above 20 only the low 8 bits of the value count.
+int alphaForTransparency(int level);
+
 // Window place and size including its frame.
 struct OuterGeometry {
     std::optional<int> Left, Top, Width, Height;

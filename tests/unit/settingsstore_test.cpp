@@ -320,3 +320,16 @@ TEST(KeepOnScreens, AWindowOffEveryScreenComesBackOntoThePrimary)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Transparency, AlphaForEveryLevel)
+{
+    const int table[21] = {0, 13, 26, 38, 51, 64, 76, 89, 102, 115, 128, 140, 153, 166, 178, 191, 204, 217, 230, 242, 255};
+    for (int level = 1; level <= 20; ++level)
+        EXPECT_EQ(alphaForTransparency(level), table[level]) << level;
+    EXPECT_EQ(alphaForTransparency(25), 319 & 0xFF); // above 20: the low 8 bits
+    EXPECT_EQ(alphaForTransparency(40), 510 & 0xFF);
+}
+
+} // namespace
