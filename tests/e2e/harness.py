@@ -162,7 +162,7 @@ class QuilloryTestCase(unittest.TestCase):
         self.log_path = os.path.join(self.home.root, "quillory.log")
 
     def tearDown(self):
-        failed = not getattr(self._outcome, "success", True)
+        failed = self._failed()
         if failed:
             os.makedirs(ARTIFACTS, exist_ok=True)
             name = re.sub(r"[^A-Za-z0-9_.-]", "_", self.id())
@@ -173,6 +173,13 @@ class QuilloryTestCase(unittest.TestCase):
         self.x.stop()
         if not failed:
             self.home.remove()
+
+    def _failed(self):
+        # tearDown runs with _outcome.success reset; the result already holds the failure.
+        result = getattr(self._outcome, "result", None)
+        if result is None:
+            return not getattr(self._outcome, "success", True)
+        return any(test is self for test, _ in list(result.errors) + list(result.failures))
 
     # ---- the program ----
 
@@ -206,14 +213,45 @@ class QuilloryTestCase(unittest.TestCase):
             return ids[0] if ids else None
         return wait_until(find, timeout, message="the Quillory window")
 
-    def search_windows(self, name="^Quillory$", visible=True):
+    def search_windows(self, name="^Quillory$", visible=True, managed=True):
+        """The program's windows by title. managed: only windows the window manager manages
+        (leaves out the tray icon and popup menus, which carry the same title)."""
         command = ["xdotool", "search"]
         if visible:
             command.append("--onlyvisible")
         if self.process is not None:
             command += ["--all", "--pid", str(self.process.pid)]
         command += ["--name", name]
-        return self.x.run(command, check=False).split()
+        ids = self.x.run(command, check=False).split()
+        if managed and visible:
+            ids = [w for w in ids if self.wm_state(w) is not None]
+        return ids
+
+    def wm_state(self, window=None):
+        """"Normal", "Iconic" or "Withdrawn" as the window manager says, None when unmanaged."""
+        out = self.x.run(["xprop", "-id", window or self.window, "WM_STATE"], check=False)
+        match = re.search(r"window state: (\w+)", out)
+        return match.group(1) if match else None
+
+    def unmanaged_windows(self):
+        """The program's visible windows that the window manager does not frame: the tray
+        icon (docked in the tray) and open popup menus, as (id, geometry) pairs."""
+        ids = self.search_windows(visible=True, managed=False)
+        return [(w, self.geometry(w)) for w in ids if self.wm_state(w) is None]
+
+    def tray_icon(self):
+        """The program's icon in the notification area, or None."""
+        for window, (_, _, width, height) in self.unmanaged_windows():
+            if width <= 32 and height <= 32:
+                return window
+        return None
+
+    def popup_menu(self):
+        """An open popup menu of the program, or None."""
+        for window, (_, _, width, height) in self.unmanaged_windows():
+            if width > 32 or height > 32:
+                return window
+        return None
 
     def wait_named_window(self, name, timeout=10):
         """Waits for a visible window of the program whose title matches the regular expression."""
@@ -284,6 +322,16 @@ class QuilloryTestCase(unittest.TestCase):
         window = window or self.window
         self.x.run(["xdotool", "mousemove", "--window", window, str(x), str(y), "click", str(button)])
 
+    def drag(self, start, offset, steps=8):
+        """Drags with the left button from a screen point by (dx, dy), in small moves."""
+        x, y = start
+        dx, dy = offset
+        self.x.run(["xdotool", "mousemove", str(x), str(y), "mousedown", "1"])
+        for step in range(1, steps + 1):
+            self.x.run(["xdotool", "mousemove", str(x + dx * step // steps), str(y + dy * step // steps)])
+            time.sleep(0.03)
+        self.x.run(["xdotool", "mouseup", "1"])
+
     def geometry(self, window=None):
         """Client area position and size: (x, y, width, height) on the screen."""
         out = self.x.run(["xwininfo", "-id", window or self.window])
@@ -333,6 +381,74 @@ class QuilloryTestCase(unittest.TestCase):
             path = self.home.note_path(note)
             return os.path.exists(path) and text in self.note_text(note)
         wait_until(check, timeout, message=f"note {note} to contain {text!r}")
+
+
+def read_ini(path):
+    """The [General] values of an INI file written by QSettings: str for strings, bytes for
+    byte arrays (@ByteArray(...))."""
+    values = {}
+    section = None
+    with open(path, encoding="utf-8") as f:
+        for line in f.read().splitlines():
+            if line.startswith("["):
+                section = line.strip("[]")
+                continue
+            if section != "General" or "=" not in line:
+                continue
+            name, raw = line.split("=", 1)
+            text = _ini_unescape(raw.strip())
+            if text.startswith("@ByteArray(") and text.endswith(")"):
+                values[name.strip()] = bytes(ord(c) for c in text[len("@ByteArray("):-1])
+            else:
+                values[name.strip()] = text[1:] if text.startswith("@@") else text
+    return values
+
+
+def _ini_unescape(raw):
+    out = []
+    i = 0
+    quoted = False
+    simple = {"a": "\a", "b": "\b", "f": "\f", "n": "\n", "r": "\r", "t": "\t", "v": "\v"}
+    while i < len(raw):
+        c = raw[i]
+        if c == '"':
+            quoted = not quoted
+            i += 1
+            continue
+        if c == "\\" and i + 1 < len(raw):
+            nxt = raw[i + 1]
+            if nxt == "x":
+                j = i + 2
+                while j < len(raw) and raw[j] in "0123456789abcdefABCDEF":
+                    j += 1
+                out.append(chr(int(raw[i + 2:j], 16)))
+                i = j
+                continue
+            if nxt in "01234567":
+                j = i + 1
+                while j < len(raw) and raw[j] in "01234567":
+                    j += 1
+                out.append(chr(int(raw[i + 1:j], 8)))
+                i = j
+                continue
+            out.append(simple.get(nxt, nxt))
+            i += 2
+            continue
+        out.append(c)
+        i += 1
+    return "".join(out)
+
+
+def write_ini(path, values):
+    """Writes [General] values as QSettings reads them: str as text, bytes as a byte array."""
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    lines = ["[General]"]
+    for name, value in values.items():
+        if isinstance(value, bytes):
+            value = "@ByteArray(" + "".join(f"\\x{b:02x}" for b in value) + ")"
+        lines.append(f"{name}={value}")
+    with open(path, "w", encoding="utf-8") as f:
+        f.write("\n".join(lines) + "\n")
 
 
 _DESTINATIONS = re.compile(rb"\{\\\*[^{}]*(\{[^{}]*\}[^{}]*)*\}")
