@@ -100,6 +100,8 @@ Tnotesform::Tnotesform(const QStringList &arguments, QWidget *parent)
             settransparent(); // deactivation; activation changes nothing
     });
     StartMinimized = m_arguments.size() > 1 && m_arguments.at(1).toUpper() == QLatin1String("-MINIMIZED"); // 22
+    // An activation racing the minimise would bring the window straight back.
+    setAttribute(Qt::WA_ShowWithoutActivating, StartMinimized);
     notificationicon->setToolTip(QStringLiteral("Quillory")); // 23
 
     // The end of the desktop session saves like closing does.
@@ -666,7 +668,17 @@ void Tnotesform::setopaque()
 void Tnotesform::timer1Timer()
 {
     timer1->stop();
+    // A window manager busy taking the new window over ignores or undoes a request to
+    // minimise it. It handles requests in order, so once it has given the window its outer
+    // size (asked for after the first showing) it is done with it. Without a window manager
+    // that never happens: give up waiting after about a second.
+    const bool settled = frameGeometry().size() != size() && frameGeometry().size() == m_wantedOuter.size();
+    if (!settled && ++m_minimiseAttempts < 250) {
+        timer1->start();
+        return;
+    }
     showMinimized(); // with IconInTray on, changeEvent takes the window on to the tray
+    setAttribute(Qt::WA_ShowWithoutActivating, false);
 }
 
 void Tnotesform::ApplyStayOnTop()

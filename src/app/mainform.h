@@ -193,4 +193,5 @@ private:
     void minimiseToTray();
     bool m_minimiseToTray = false;   // IconInTray, as last applied
     bool m_trayMouseEnabled = false; // the icon answers clicks
+    int m_minimiseAttempts = 0;      // timer1 waits for the window to be mapped
 };
