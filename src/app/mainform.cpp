@@ -18,6 +18,7 @@
 #include "platform/richedit.h"
 #include "platform/shell.h"
 #include "platform/singleinstance.h"
+#include "platform/windowsystem.h"
 #include "settings/settingsstore.h"
 #include "storage/datapaths.h"
 
@@ -342,9 +343,9 @@ void Tnotesform::FormShow()
 
 void Tnotesform::OPen2Click()
 {
-    // Leave the minimised state before showing, so the shown window is not sent to the
-    // tray again.
-    setWindowState(windowState() & ~Qt::WindowMinimized);
+    qCDebug(lcQuillory) << "open: hidden" << isHidden() << "state" << windowState();
+    if (isHidden()) // back from the tray
+        prepareNormalShowing(windowHandle());
     show();
     showNormal();
     raise();
@@ -713,6 +714,7 @@ void Tnotesform::minimiseToTray()
         told = true;
         return;
     }
+    qCDebug(lcQuillory) << "to the tray";
     notificationicon->show();
     // Hiding inside the state change confuses some window managers; do it just after.
     QTimer::singleShot(0, this, [this] {
