@@ -344,8 +344,10 @@ void Tnotesform::FormShow()
 void Tnotesform::OPen2Click()
 {
     qCDebug(lcQuillory) << "open: hidden" << isHidden() << "state" << windowState();
-    if (isHidden()) // back from the tray
+    if (isHidden()) { // back from the tray: leave the minimised state before showing
         prepareNormalShowing(windowHandle());
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    }
     show();
     showNormal();
     raise();

@@ -236,7 +236,11 @@ class QuilloryTestCase(unittest.TestCase):
     def unmanaged_windows(self):
         """The program's visible windows that the window manager does not frame: the tray
         icon (docked in the tray) and open popup menus, as (id, geometry) pairs."""
-        ids = self.search_windows(visible=True, managed=False)
+        # By class: the tray icon's title is only in _NET_WM_NAME, which --all --name misses.
+        command = ["xdotool", "search", "--onlyvisible", "--all"]
+        if self.process is not None:
+            command += ["--pid", str(self.process.pid)]
+        ids = self.x.run(command + ["--class", "^quillory$"], check=False).split()
         return [(w, self.geometry(w)) for w in ids if self.wm_state(w) is None]
 
     def tray_icon(self):

@@ -17,6 +17,10 @@ def opacity_alpha(xprop_output):
 
 
 class WindowTestCase(QuilloryTestCase):
+    def env(self, **extra):
+        # The program's debug lines say what it did with the tray; a failure's log shows them.
+        return super().env(QT_LOGGING_RULES="quillory.debug=true", **extra)
+
     def click_tray_icon(self, button):
         icon = wait_until(self.tray_icon, 5, message="the tray icon")
         self.x.run(["xdotool", "mousemove", "--window", icon, "11", "11", "click", str(button)])
