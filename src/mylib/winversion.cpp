@@ -13,10 +13,14 @@ QString GetWindowsVersionText(WinPlatform platform, int major, int minor, std::u
         if (major != 6)
             return QStringLiteral("7");
         switch (minor) {
-        case 1: return QStringLiteral("7");
-        case 2: return QStringLiteral("8");
-        case 3: return QStringLiteral("8.1");
-        default: return QStringLiteral("Vista");
+        case 1:
+            return QStringLiteral("7");
+        case 2:
+            return QStringLiteral("8");
+        case 3:
+            return QStringLiteral("8.1");
+        default:
+            return QStringLiteral("Vista");
         }
     }
     switch (platform) {

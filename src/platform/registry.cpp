@@ -17,8 +17,8 @@ namespace {
 // the first folder it saw for the whole process.
 QString programKeyPath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-           + QStringLiteral("/Marrowby/Quillory.ini");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/Marrowby/Quillory.ini");
 }
 } // namespace
 
@@ -50,9 +50,12 @@ RegistryKey::ValueType RegistryKey::valueType(const QString &name) const
     if (!value.isValid())
         return ValueType::Missing;
     switch (value.metaType().id()) {
-    case QMetaType::QString: return ValueType::String;
-    case QMetaType::QByteArray: return ValueType::Binary;
-    default: return ValueType::Other; // lists, rectangles and other typed values written by hand
+    case QMetaType::QString:
+        return ValueType::String;
+    case QMetaType::QByteArray:
+        return ValueType::Binary;
+    default:
+        return ValueType::Other; // lists, rectangles and other typed values written by hand
     }
 }
 

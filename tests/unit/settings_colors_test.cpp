@@ -36,9 +36,12 @@ TEST(TColor, SystemColoursFollowTheThemesPalette)
         TColor color;
         QColor expected;
     } cases[] = {
-        {colors::clInfoBk, QColor(1, 2, 3)},        {colors::clBtnFace, QColor(4, 5, 6)},
-        {colors::clBtnText, QColor(7, 8, 9)},       {colors::clWindowFrame, QColor(10, 11, 12)},
-        {colors::clBtnShadow, QColor(13, 14, 15)},  {static_cast<TColor>(0xFF00000D), QColor(16, 17, 18)},
+        {colors::clInfoBk, QColor(1, 2, 3)},
+        {colors::clBtnFace, QColor(4, 5, 6)},
+        {colors::clBtnText, QColor(7, 8, 9)},
+        {colors::clWindowFrame, QColor(10, 11, 12)},
+        {colors::clBtnShadow, QColor(13, 14, 15)},
+        {static_cast<TColor>(0xFF00000D), QColor(16, 17, 18)},
         {static_cast<TColor>(0xFF000005), QColor(19, 20, 21)},
     };
     for (const auto &c : cases)

@@ -25,18 +25,18 @@ QByteArray fixtureRecord()
     QByteArray bytes(301, '\0');
     const QByteArray name = hex("05 41 72 69 61 6c");
     bytes.replace(0, name.size(), name);
-    const QByteArray tail = hex("0a 00 00 00"     // 256 FontSize 10
-                                "05"              // 260 FontStyle bold | underline
-                                "00 00 00 00"     // 261 FontColor black
-                                "18 00 00 ff"     // 265 NoteColor info background
-                                "0f 00 00 ff"     // 269 SplitterColor button face
-                                "07 00 00 00"     // 273 SelStart1
-                                "02 00 00 00"     // 277 SelStart2
-                                "03 00 00 00"     // 281 SelLength1
-                                "00 00 00 00"     // 285 SelLength2
-                                "00 00 00 00"     // 289 ColorKey
-                                "02 00 00 00"     // 293 ActiveNote
-                                "02 00 00 00");   // 297 ActiveCaret
+    const QByteArray tail = hex("0a 00 00 00"   // 256 FontSize 10
+                                "05"            // 260 FontStyle bold | underline
+                                "00 00 00 00"   // 261 FontColor black
+                                "18 00 00 ff"   // 265 NoteColor info background
+                                "0f 00 00 ff"   // 269 SplitterColor button face
+                                "07 00 00 00"   // 273 SelStart1
+                                "02 00 00 00"   // 277 SelStart2
+                                "03 00 00 00"   // 281 SelLength1
+                                "00 00 00 00"   // 285 SelLength2
+                                "00 00 00 00"   // 289 ColorKey
+                                "02 00 00 00"   // 293 ActiveNote
+                                "02 00 00 00"); // 297 ActiveCaret
     bytes.replace(256, tail.size(), tail);
     return bytes;
 }
@@ -69,8 +69,8 @@ TEST(NoteFontRecordCodec, MatchesTheOffsetTableByteForByte)
 TEST(NoteFontRecordCodec, UnalignedFieldsAndNegativeValuesAreLittleEndian)
 {
     NoteFontRecordValues r;
-    r.FontColor = 0x00332211;          // 0x00BBGGRR
-    r.NoteColor = colors::clInfoBk;    // −16777192
+    r.FontColor = 0x00332211;       // 0x00BBGGRR
+    r.NoteColor = colors::clInfoBk; // −16777192
     r.SelStart2 = -2;
     r.ActiveCaret = 0x01020304;
     const QByteArray bytes = encodeNoteFontRecord(r);
@@ -199,7 +199,7 @@ TEST_F(StoreFile, SwitchesAreTrueOnlyForOneAndKeptWhenEmpty)
 {
     writeIni("[General]\nOnTop=true\nIconInTray=\nTransparent=0\nRunOnWinStartup=1\nWordWrap=01\n");
     const StoredSettings s = read();
-    EXPECT_EQ(s.OnTop, false);  // the word true is not "1"
+    EXPECT_EQ(s.OnTop, false); // the word true is not "1"
     EXPECT_EQ(s.IconInTray, std::nullopt);
     EXPECT_EQ(s.Transparent, false);
     EXPECT_EQ(s.RunOnWinStartup, true);
@@ -325,7 +325,8 @@ namespace {
 
 TEST(Transparency, AlphaForEveryLevel)
 {
-    const int table[21] = {0, 13, 26, 38, 51, 64, 76, 89, 102, 115, 128, 140, 153, 166, 178, 191, 204, 217, 230, 242, 255};
+    const int table[21] = {0,   13,  26,  38,  51,  64,  76,  89,  102, 115, 128,
+                           140, 153, 166, 178, 191, 204, 217, 230, 242, 255};
     for (int level = 1; level <= 20; ++level)
         EXPECT_EQ(alphaForTransparency(level), table[level]) << level;
     EXPECT_EQ(alphaForTransparency(25), 319 & 0xFF); // above 20: the low 8 bits

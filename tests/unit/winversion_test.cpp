@@ -22,7 +22,7 @@ TEST(WindowsVersionText, NamesEveryVersionOfTheTable)
         {WinPlatform::NT, 10, 0, 22631, "11  (10.0)  Build 22631"},
         {WinPlatform::NT, 10, 0, 22000, "11  (10.0)  Build 22000"},
         {WinPlatform::NT, 10, 0, 19045, "10  (10.0)  Build 19045"},
-        {WinPlatform::NT, 10, 1, 22631, "10  (10.1)  Build 22631"}, // 11 only for minor 0
+        {WinPlatform::NT, 10, 1, 22631, "10  (10.1)  Build 22631"},           // 11 only for minor 0
         {WinPlatform::NT, 10, 0, 0x10000 + 22000, "11  (10.0)  Build 22000"}, // low 16 bits shown
         {WinPlatform::NT, 6, 3, 9600, "8.1"},
         {WinPlatform::NT, 6, 2, 9200, "8"},
@@ -81,18 +81,18 @@ struct SeparatorCase {
 TEST(FormatSettings, SeparatorsComeFromTheLocalesFormats)
 {
     const SeparatorCase cases[] = {
-        {"en_US", '/', ':'}, {"en_GB", '/', ':'}, {"de_DE", '.', ':'}, {"nl_NL", '-', ':'},
-        {"fi_FI", '.', '.'}, {"da_DK", '.', '.'}, {"sv_SE", '-', ':'}, {"ja_JP", '/', ':'},
-        {"ko_KR", '.', ':'}, {"hr_HR", '.', ':'}, {"bg_BG", '.', ':'},
-        {"ar_SA", '/', ':'}, // direction marks around the slash are skipped
-        {"C", '/', ':'},     // "d MMM yyyy" has no separator: the fallback
+        {"en_US", '/', ':'}, {"en_GB", '/', ':'}, {"de_DE", '.', ':'}, {"nl_NL", '-', ':'}, {"fi_FI", '.', '.'},
+        {"da_DK", '.', '.'}, {"sv_SE", '-', ':'}, {"ja_JP", '/', ':'}, {"ko_KR", '.', ':'}, {"hr_HR", '.', ':'},
+        {"bg_BG", '.', ':'}, {"ar_SA", '/', ':'}, // direction marks around the slash are skipped
+        {"C", '/', ':'},                          // "d MMM yyyy" has no separator: the fallback
     };
     for (const SeparatorCase &c : cases) {
         const FormatSettings settings = formatSettingsOf(QLocale(QString::fromLatin1(c.locale)));
         EXPECT_EQ(settings.DateSeparator, QLatin1Char(c.date)) << c.locale;
         EXPECT_EQ(settings.TimeSeparator, QLatin1Char(c.time)) << c.locale;
     }
-    EXPECT_EQ(separatorOf(QStringLiteral("HH'h'mm"), QLatin1Char(':')), QLatin1Char(':')); // quoted text is no separator
+    EXPECT_EQ(separatorOf(QStringLiteral("HH'h'mm"), QLatin1Char(':')),
+              QLatin1Char(':')); // quoted text is no separator
     const FormatSettings us = formatSettingsOf(QLocale(QStringLiteral("en_US")));
     EXPECT_EQ(us.ShortDateFormat, QStringLiteral("M/d/yy"));
     EXPECT_EQ(us.ShortTimeFormat, QStringLiteral("h:mm AP"));

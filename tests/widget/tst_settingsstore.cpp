@@ -30,7 +30,7 @@ NoteFontRecordValues courierRecord()
     NoteFontRecordValues r;
     r.FontName = QStringLiteral("Courier New");
     r.FontSize = 12;
-    r.FontStyle = 2; // italic
+    r.FontStyle = 2;          // italic
     r.FontColor = 0x000000FF; // red
     r.NoteColor = 0x00CCFFFF;
     r.SplitterColor = 0x00808080;
@@ -60,8 +60,9 @@ private slots:
             QCOMPARE(form.splitterColor(), colors::clBtnFace);
         }
         RegistryKey key(home.settingsPath());
-        const QStringList strings = {"Left", "Top", "Width", "Height", "Transparency", "OnTop", "IconInTray",
-                                     "Transparent", "RunOnWinStartup", "StoreDataInExeFolder", "WordWrap"};
+        const QStringList strings = {"Left",    "Top",        "Width",       "Height",          "Transparency",
+                                     "OnTop",   "IconInTray", "Transparent", "RunOnWinStartup", "StoreDataInExeFolder",
+                                     "WordWrap"};
         for (const QString &name : strings)
             QVERIFY2(key.valueType(name) == RegistryKey::ValueType::String, qPrintable(name));
         QCOMPARE(key.readString("Width"), QStringLiteral("500"));
@@ -173,8 +174,7 @@ private slots:
             form.notes1MouseUp(form.notes2);
             QVERIFY(form.oktoquit());
         }
-        const NoteFontRecordValues record =
-            *decodeNoteFontRecord(*RegistryKey(home.settingsPath()).readBinary("Font"));
+        const NoteFontRecordValues record = *decodeNoteFontRecord(*RegistryKey(home.settingsPath()).readBinary("Font"));
         QCOMPARE(record.ActiveNote, 2);
         QCOMPARE(record.ActiveCaret, 6);
         Tnotesform form;

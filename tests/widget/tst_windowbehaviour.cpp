@@ -68,7 +68,8 @@ private slots:
         form.show();
         QCOMPARE(form.timer1->isActive(), minimised);
         QCOMPARE(form.timer1->interval(), 4);
-        QTRY_COMPARE_WITH_TIMEOUT(form.isMinimized(), minimised, 3000); // without a window manager: after about a second
+        QTRY_COMPARE_WITH_TIMEOUT(form.isMinimized(), minimised,
+                                  3000); // without a window manager: after about a second
         QTest::qWait(50);
         // Without a tray host the window minimises to the task bar; it is never hidden.
         QVERIFY(form.isVisible());
