@@ -13,18 +13,22 @@
 #include "mylib/mbaboutdialog.h"
 #include "mylib/msgdialogs.h"
 #include "mylib/winversion.h"
+#include "platform/autostart.h"
 #include "platform/log.h"
 #include "platform/registry.h"
 #include "platform/richedit.h"
 #include "platform/shell.h"
 #include "platform/singleinstance.h"
 #include "platform/windowsystem.h"
+#include "settings/options.h"
 #include "settings/settingsstore.h"
 #include "storage/datapaths.h"
+#include "storage/notesrelocation.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
@@ -929,7 +933,84 @@ void Tnotesform::HandleDroppedFiles(const QStringList &) {}
 
 // ---- settings dialog ----------------------------------------------------------------------------
 
-void Tnotesform::settingsclick() {}
+void Tnotesform::settingsclick()
+{
+    if (m_optionsform) { // already open: a second menu click brings it forward
+        m_optionsform->raise();
+        m_optionsform->activateWindow();
+        return;
+    }
+    {
+        Toptionsform dialog(*this, this);
+        m_optionsform = &dialog;
+        dialog.exec();
+    }
+    // Whichever way the dialog closed:
+    ApplyStayOnTop();
+    ApplyTraySettings();
+    autostart::UpdateStartupEntry(Settings.RunOnWinStartup, QCoreApplication::applicationFilePath());
+}
+
+Toptionsform *Tnotesform::optionsform() const
+{
+    return qobject_cast<Toptionsform *>(m_optionsform.data());
+}
+
+bool Tnotesform::notesWordWrap() const
+{
+    return notes1->lineWrapMode() != QTextEdit::NoWrap;
+}
+
+bool Tnotesform::followDataFolder(bool carryNotes)
+{
+    claimDataFolder();
+    if (m_secondInstance)
+        return false;
+    if (!carryNotes)
+        return true;
+    if (!datapaths::FolderExists(datapaths::RecycledFolder))
+        datapaths::MakeFolder(datapaths::RecycledFolder);
+    QStringList errors;
+    const QStringList kept = notesrelocation::KeepNotesAside(QDateTime::currentDateTime(), &errors);
+    if (!kept.isEmpty())
+        ShowMessageBox(QStringLiteral("The new location already held notes."),
+                       QStringLiteral("They were kept as\r%1").arg(kept.join(QStringLiteral("\r"))));
+    if (!errors.isEmpty())
+        ShowError(QStringLiteral("The notes already in the new location could not be kept aside.\r%1")
+                      .arg(errors.join(QStringLiteral("\r"))));
+    // The notes follow the setting: both panes are written to the new place at the next save.
+    notes1->setModified(true);
+    notes2->setModified(true);
+    notes1Change();
+    return true;
+}
+
+TextAttributes Tnotesform::noteFont() const
+{
+    return notes1->Font();
+}
+
+void Tnotesform::setNoteFont(const TextAttributes &font)
+{
+    notes1->setPaneFont(font);
+    notes1->setDefAttributes(font);
+    notes1->setSelLength(0);
+    notes2->setSelLength(0);
+    notes2->setPaneFont(notes1->Font());
+    notes1->setSelAttributes(notes1->DefAttributes());
+    notes2->setDefAttributes(notes1->DefAttributes());
+    notes2->setSelAttributes(notes1->SelAttributes());
+    notes1->update();
+    notes2->update();
+}
+
+QMargins Tnotesform::hostFrameMargins() const
+{
+    const QRect outer = frameGeometry();
+    const QRect inner = geometry();
+    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                    outer.bottom() - inner.bottom());
+}
 
 
 // ---- about and help -----------------------------------------------------------------------------

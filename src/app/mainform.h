@@ -1,8 +1,10 @@
 #pragma once
 
 #include "platform/colors.h"
+#include "settings/settingshost.h"
 #include "storage/notefiles.h"
 
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
@@ -20,10 +22,12 @@ class SingleInstance;
 class TRichEdit;
 class TmbAboutDialog;
 struct NoteFontRecordValues;
+class QDialog;
+class Toptionsform;
 
 // The main window: two note panes, the splitter between them, the timers, the tray icon and
 // the two menus. It wires these pieces to the units that do the work.
-class Tnotesform : public QWidget {
+class Tnotesform : public QWidget, public SettingsHost {
     Q_OBJECT
 public:
     explicit Tnotesform(const QStringList &arguments = {}, QWidget *parent = nullptr);
@@ -156,6 +160,17 @@ public:
     // CurrentPane when it is one of the two panes, else none.
     TRichEdit *currentPane() const;
 
+    // ---- settings dialog: what it reads and changes on the window (SettingsHost) ----
+    bool isTransparencySupported() const override { return TransparencySupported; }
+    bool notesWordWrap() const override;
+    bool followDataFolder(bool carryNotes) override;
+    TextAttributes noteFont() const override;
+    void setNoteFont(const TextAttributes &font) override;
+    QRect hostFrameGeometry() const override { return frameGeometry(); }
+    QMargins hostFrameMargins() const override;
+    // The settings dialog while it is open (one at a time).
+    Toptionsform *optionsform() const;
+
 protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -194,4 +209,6 @@ private:
     bool m_minimiseToTray = false;   // IconInTray, as last applied
     bool m_trayMouseEnabled = false; // the icon answers clicks
     int m_minimiseAttempts = 0;      // timer1 waits for the window to be mapped
+
+    QPointer<QDialog> m_optionsform; // the settings dialog while it is open
 };
