@@ -117,6 +117,8 @@ void Toptionsform::buildControls()
     okbutton->setDefault(true);
     cancelbtn = button(this, "cancelbtn", QStringLiteral("&Cancel"), scaled(382, 515, 75, 33));
 
+    fitCaptions();
+
     connect(okbutton, &QPushButton::clicked, this, &Toptionsform::okbuttonClick);
     connect(cancelbtn, &QPushButton::clicked, this, &Toptionsform::cancelbtnClick);
     // Check boxes run their handler whenever their state changes, also when set by the program.
@@ -129,6 +131,22 @@ void Toptionsform::buildControls()
     connect(Transtb, &QSlider::valueChanged, this, &Toptionsform::TranstbChange);
     connect(fontbutton, &QPushButton::clicked, this, &Toptionsform::fontbuttonClick);
     connect(defaultsbutton, &QPushButton::clicked, this, &Toptionsform::defaultsbuttonClick);
+}
+
+void Toptionsform::fitCaptions()
+{
+    // The places are designed for Segoe UI; a wider desktop font would cut captions short.
+    // A caption that does not fit widens its control, never beyond its group.
+    const auto fit = [this](QWidget *control) {
+        const int room = control->parentWidget()->width() - control->x() - roundHalfEven(4 * m_scale);
+        const int wanted = qMin(control->sizeHint().width(), room);
+        if (wanted > control->width())
+            control->resize(wanted, control->height());
+    };
+    for (QCheckBox *box : findChildren<QCheckBox *>())
+        fit(box);
+    for (QLabel *label : findChildren<QLabel *>())
+        fit(label);
 }
 
 TColorButton *Toptionsform::makeSwatch(QLabel *label, TColor color)

@@ -69,6 +69,7 @@ protected:
 
 private:
     void buildControls();
+    void fitCaptions();
     void FormCreate();
     void placeNearMainWindow();
     TColorButton *makeSwatch(QLabel *label, TColor color);
