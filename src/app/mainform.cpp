@@ -966,8 +966,10 @@ bool Tnotesform::followDataFolder(bool carryNotes)
     claimDataFolder();
     if (m_secondInstance)
         return false;
-    if (!carryNotes)
+    if (!carryNotes) {
+        watchNoteFiles();
         return true;
+    }
     if (!datapaths::FolderExists(datapaths::RecycledFolder))
         datapaths::MakeFolder(datapaths::RecycledFolder);
     QStringList errors;
@@ -982,6 +984,7 @@ bool Tnotesform::followDataFolder(bool carryNotes)
     notes1->setModified(true);
     notes2->setModified(true);
     notes1Change();
+    watchNoteFiles();
     return true;
 }
 
