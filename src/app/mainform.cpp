@@ -443,8 +443,14 @@ void Tnotesform::setNoteColor(TColor color)
 void Tnotesform::setSplitterColor(TColor color)
 {
     m_splitterColor = color;
-    Splitter1->setStyleSheet(
-        QStringLiteral("QSplitter::handle { background-color: %1; }").arg(colors::toQColor(color).name()));
+    // The handle's own palette, not a style sheet: a style sheet on the splitter pins the
+    // panes' palettes, so a note colour chosen later would not show.
+    QSplitterHandle *handle = Splitter1->handle(1);
+    QPalette palette = handle->palette();
+    palette.setColor(QPalette::Window, colors::toQColor(color));
+    handle->setPalette(palette);
+    handle->setAutoFillBackground(true);
+    handle->update();
 }
 
 void Tnotesform::settodefaults()

@@ -688,6 +688,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         const QColor before = form.notes1->backgroundColor();
         QColor during;
+        QRgb duringPixel = 0;
         bool wrappedDuring = true;
         answerNextModal([&](QWidget *d) {
             auto *dialog = qobject_cast<Toptionsform *>(d);
@@ -697,12 +698,14 @@ private slots:
             });
             dialog->NoteColorButton->click();
             during = form.notes2->backgroundColor();
+            duringPixel = form.notes2->viewport()->grab().toImage().pixel(5, 5);
             dialog->wordwrapcb->click();
             wrappedDuring = form.notes1->lineWrapMode() != QTextEdit::NoWrap;
             dialog->cancelbtn->click();
         });
         form.options->trigger();
         QCOMPARE(during, QColor(10, 200, 30));
+        QCOMPARE(duringPixel, QColor(10, 200, 30).rgb());
         QVERIFY(!wrappedDuring);
         QCOMPARE(form.notes1->backgroundColor(), before);
         QCOMPARE(form.notes2->backgroundColor(), before);
@@ -722,8 +725,14 @@ private slots:
         QCOMPARE(form.notes2->DefAttributes().size, 16);
         QCOMPARE(form.notes2->SelAttributes().style, fontstyle::Italic);
         QCOMPARE(form.noteFont(), font);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
         form.setSplitterColor(0x00112233);
         QCOMPARE(form.splitterColor(), 0x00112233);
+        QCOMPARE(form.Splitter1->handle(1)->grab().toImage().pixel(1, 1), qRgb(0x33, 0x22, 0x11));
+        form.setNoteColor(0x00445566);
+        QCOMPARE(form.notes1->viewport()->grab().toImage().pixel(5, 5), qRgb(0x66, 0x55, 0x44));
+        QCOMPARE(form.notes2->viewport()->grab().toImage().pixel(5, 5), qRgb(0x66, 0x55, 0x44));
     }
 
     void notesFollowANewDataFolderWithoutOverwritingWhatIsThere()

@@ -1,0 +1,182 @@
+"""The settings dialog as a user meets it: opened from the note's menu and from the tray
+menu, transparency that follows the bar at once, the start-up entry, the background colour
+kept over a restart, and the notes following "Store data in same folder as executable"."""
+
+import os
+import re
+import shutil
+import tempfile
+import time
+import unittest
+
+from harness import BIN, QuilloryTestCase, wait_until
+
+# Places inside the dialog's client area, from its layout (group corner + control corner,
+# a few pixels into the control).
+TRANSPARENT_FORM = (8 + 24 + 8, 217 + 28 + 8)
+BAR_LEFT_END = (8 + 24 + 3, 217 + 58 + 8)
+RUN_AT_STARTUP = (13 + 24 + 8, 13 + 58 + 8)
+STORE_IN_EXE_FOLDER = (8 + 24 + 8, 367 + 34 + 8)
+FACTORY_DEFAULTS = (253 + 29 + 84, 13 + 213 + 12)
+OK = (277 + 37, 515 + 16)
+CANCEL = (382 + 37, 515 + 16)
+
+
+class SettingsDialog(QuilloryTestCase):
+    # ---- helpers ----
+
+    def managed(self, ids):
+        """Windows the window manager frames (not the tray icon or a popup menu)."""
+        return [w for w in ids if "window state" in self.x.run(["xprop", "-id", w, "WM_STATE"], check=False)]
+
+    def dialog(self, timeout=10):
+        return wait_until(lambda: (self.managed(self.search_windows(name="^Quillory Settings$")) or [None])[0],
+                          timeout, message="the settings dialog")
+
+    def dialog_gone(self):
+        wait_until(lambda: not self.managed(self.search_windows(name="^Quillory Settings$")), 10,
+                   message="the settings dialog to close")
+
+    def open_from_editor_menu(self):
+        self.activate()
+        self.click_pane(1, button=3)
+        time.sleep(0.4)
+        # From the menu's end: Close, About, Help, Create backup, Settings.
+        self.key("Up", "Up", "Up", "Up", "Up", "Return")
+        return self.dialog()
+
+    def tray_icon(self):
+        for window in self.search_windows(visible=True):
+            if "window state" in self.x.run(["xprop", "-id", window, "WM_STATE"], check=False):
+                continue
+            _, _, width, height = self.geometry(window)
+            if width <= 32 and height <= 32:
+                return window
+        return None
+
+    def open_from_tray_menu(self):
+        icon = wait_until(self.tray_icon, 10, message="the tray icon")
+        x, y, width, height = self.geometry(icon)
+        self.x.run(["xdotool", "mousemove", str(x + width // 2), str(y + height // 2), "click", "3"])
+        time.sleep(0.4)
+        # Open "Quillory", Settings.
+        self.key("Down", "Down", "Return")
+        return self.dialog()
+
+    def minimise_to_tray(self):
+        self.x.run(["xdotool", "windowminimize", self.window])
+        wait_until(self.tray_icon, 10, message="the tray icon")
+
+    def opacity(self, window=None):
+        """The window's opacity as 0..255; 255 also when the property is absent."""
+        out = self.xprop("_NET_WM_WINDOW_OPACITY", window=window)
+        match = re.search(r"=\s*(\d+)", out)
+        return 255 if not match else round(int(match.group(1)) / 0xFFFFFFFF * 255)
+
+    def wait_opacity(self, alpha, message):
+        wait_until(lambda: abs(self.opacity() - alpha) <= 1, 5, message=f"{message} (opacity {alpha})")
+
+    def screen_pixel(self, x, y):
+        out = self.x.run(["import", "-window", "root", "-crop", f"1x1+{x}+{y}", "-depth", "8", "txt:-"])
+        return re.search(r"#([0-9A-Fa-f]{6})", out).group(1).upper()
+
+    def entry_path(self):
+        return os.path.join(self.home.config, "autostart", "Quillory.desktop")
+
+    # ---- tests ----
+
+    def test_transparency_follows_the_bar_and_cancel_brings_it_back(self):
+        self.start()
+        self.wait_opacity(191, "transparent at level 15 when shown")
+        dialog = self.open_from_editor_menu()
+        path = self.screenshot("settings-dialog")
+        self.assertTrue(os.path.exists(path))
+
+        self.click(*BAR_LEFT_END, window=dialog)      # the bar takes the keyboard
+        self.key("Left")                              # one step to the less visible end
+        self.wait_opacity(178, "level 14 at once")
+        self.key("Home")
+        self.wait_opacity(38, "level 3 at once")
+        self.click(*TRANSPARENT_FORM, window=dialog)  # off: opaque at once
+        self.wait_opacity(255, "opaque")
+        self.click(*CANCEL, window=dialog)
+        self.dialog_gone()
+        self.wait_opacity(38, "transparent again at the level in force")
+
+    def test_startup_entry_from_the_tray_menu(self):
+        self.start()
+        self.minimise_to_tray()
+        dialog = self.open_from_tray_menu()
+        self.click(*RUN_AT_STARTUP, window=dialog)
+        self.click(*OK, window=dialog)
+        self.dialog_gone()
+        wait_until(lambda: os.path.exists(self.entry_path()), 5, message="the autostart entry")
+        with open(self.entry_path(), encoding="utf-8") as f:
+            text = f.read()
+        exe = os.path.realpath(BIN)
+        self.assertIn(f'\nExec="{exe}"\n', text)
+        self.assertTrue(text.startswith("[Desktop Entry]\n"))
+        self.assertEqual(subprocess_run(["desktop-file-validate", self.entry_path()]), 0)
+
+        dialog = self.open_from_tray_menu()
+        self.click(*RUN_AT_STARTUP, window=dialog)
+        self.click(*OK, window=dialog)
+        self.dialog_gone()
+        wait_until(lambda: not os.path.exists(self.entry_path()), 5, message="the entry to go")
+
+    def test_background_colour_is_kept_over_a_restart(self):
+        self.start()
+        px, py = 20, self.pane_point(1)[1]  # left of where the dialog opens
+        x0, y0, _, _ = self.geometry()
+        before = self.screen_pixel(x0 + px, y0 + py)
+        dialog = self.open_from_editor_menu()
+        # From "Set to factory defaults" back to the background swatch, then pick a colour.
+        self.click(*FACTORY_DEFAULTS, window=dialog)
+        self.key("shift+Tab", "shift+Tab", "space")
+        picker = wait_until(lambda: (self.managed(self.search_windows(name="^Select Color$")) or [None])[0], 10,
+                            message="the colour dialog")
+        self.activate(picker)
+        self.key("alt+h", "ctrl+a")  # the "HTML:" field
+        self.type("#20a040")
+        self.key("Return")  # the colour dialog's OK
+        wait_until(lambda: self.screen_pixel(x0 + px, y0 + py) == "20A040", 5, message="the new pane colour")
+        self.assertNotEqual(before, "20A040")
+        self.activate(dialog)
+        self.click(*OK, window=dialog)
+        self.dialog_gone()
+        self.close_window()
+        self.assertEqual(self.wait_exit(), 0)
+
+        self.start()
+        x0, y0, _, _ = self.geometry()
+        wait_until(lambda: self.screen_pixel(x0 + px, y0 + py) == "20A040", 5, message="the colour after restart")
+
+    def test_notes_follow_the_data_folder_to_the_executable(self):
+        exe_folder = tempfile.mkdtemp(prefix="quillory-exe-", dir=self.home.root)
+        exe = os.path.join(exe_folder, "quillory")
+        shutil.copy2(os.path.realpath(BIN), exe)
+        self.start(program=exe)
+        self.activate()
+        self.type("typed before the move")
+        self.wait_note_contains(1, "typed before the move")
+        dialog = self.open_from_editor_menu()
+        self.click(*STORE_IN_EXE_FOLDER, window=dialog)
+        self.click(*OK, window=dialog)
+        self.dialog_gone()
+        moved = os.path.join(exe_folder, "quillory_sav1.rtf")
+        wait_until(lambda: os.path.exists(moved), 12, message="the note in the executable's folder")
+        self.assertTrue(os.path.exists(os.path.join(exe_folder, "quillory_sav2.rtf")))
+        with open(moved, "rb") as f:
+            self.assertIn(b"typed before the move", f.read())
+        # Nothing moved away from the old place.
+        self.assertIn("typed before the move", self.note_text(1))
+        self.assertTrue(os.path.isdir(os.path.join(exe_folder, "recycled notes")))
+
+
+def subprocess_run(command):
+    import subprocess
+    return subprocess.run(command, capture_output=True).returncode
+
+
+if __name__ == "__main__":
+    unittest.main()
