@@ -91,6 +91,10 @@ class SettingsDialog(QuilloryTestCase):
         dialog = self.open_from_editor_menu()
         path = self.screenshot("settings-dialog")
         self.assertTrue(os.path.exists(path))
+        # 50 pixels right of and 70 below the main window's corner, frames included.
+        main_x, main_y, _, _ = self.frame_geometry()
+        wait_until(lambda: self.frame_geometry(dialog)[:2] == (main_x + 50, main_y + 70), 5,
+                   message=f"the dialog at {(main_x + 50, main_y + 70)}, not {self.frame_geometry(dialog)[:2]}")
 
         self.click(*BAR_LEFT_END, window=dialog)      # the bar takes the keyboard
         self.key("Left")                              # one step to the less visible end

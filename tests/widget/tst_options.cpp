@@ -126,10 +126,17 @@ private slots:
         FakeHost host;
         Toptionsform dialog(host);
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Quillory Settings"));
-        QCOMPARE(dialog.scale(), 1.0);
-        QCOMPARE(dialog.size(), QSize(492, 566));
+        // Designed at 96 dpi; the places grow with the screen's resolution (a second run of
+        // this test sets 120 dpi).
+        const double scale = dialog.logicalDpiY() / 96.0;
+        QCOMPARE(dialog.scale(), scale);
+        if (qEnvironmentVariableIntValue("QT_FONT_DPI") == 120)
+            QCOMPARE(scale, 1.25);
+        const auto s = [scale](int v) { return roundHalfEven(v * scale); };
+        const auto sr = [&](const QRect &r) { return QRect(s(r.x()), s(r.y()), s(r.width()), s(r.height())); };
+        QCOMPARE(dialog.size(), QSize(s(492), s(566)));
         QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
-        QCOMPARE(dialog.font().pixelSize(), 15);
+        QCOMPARE(dialog.font().pixelSize(), s(15));
 
         const QList<std::tuple<QWidget *, QString, QRect>> places = {
             {dialog.generalgb, "General", {13, 13, 230, 188}},
@@ -155,7 +162,8 @@ private slots:
             {dialog.okbutton, "&Ok", {277, 515, 75, 33}},
             {dialog.cancelbtn, "&Cancel", {382, 515, 75, 33}},
         };
-        for (const auto &[widget, caption, place] : places) {
+        for (const auto &[widget, caption, designed] : places) {
+            const QRect place = sr(designed);
             const QByteArray name = widget->objectName().toUtf8();
             QVERIFY2(widget->pos() == place.topLeft(), name);
             QVERIFY2(widget->height() == place.height(), name);
@@ -174,12 +182,12 @@ private slots:
                 QCOMPARE(text, caption);
         }
         for (QCheckBox *box : dialog.findChildren<QCheckBox *>())
-            QVERIFY2(box->width() >= qMin(box->sizeHint().width(), box->parentWidget()->width() - box->x() - 4),
+            QVERIFY2(box->width() >= qMin(box->sizeHint().width(), box->parentWidget()->width() - box->x() - s(4)),
                      qPrintable(box->text() + " is cut short"));
         QCOMPARE(dialog.iconintraycb->toolTip(), QStringLiteral("Minimize to an icon in the taskbar tray"));
         QCOMPARE(dialog.cbxautobackup->toolTip(), QStringLiteral("Auto-backup notes on 1st of every month"));
         QVERIFY(dialog.recnotesfoldered->isReadOnly());
-        QCOMPARE(dialog.recnotesfoldered->font().pixelSize(), 11);
+        QCOMPARE(dialog.recnotesfoldered->font().pixelSize(), s(11));
         QCOMPARE(dialog.Transtb->minimum(), 3);
         QCOMPARE(dialog.Transtb->maximum(), 20);
         QVERIFY(dialog.okbutton->isDefault());
@@ -189,10 +197,11 @@ private slots:
                                      std::pair{dialog.BorderColorButton, dialog.bordcollabel}}) {
             QCOMPARE(swatch->parentWidget(), dialog.fontsgb);
             QCOMPARE(swatch->width(), swatch->height());
-            QCOMPARE(swatch->y(), label->y() - 2);
+            QCOMPARE(swatch->height(), s(25));
+            QCOMPARE(swatch->y(), label->y() - s(2));
             QVERIFY(swatch->text().isEmpty());
         }
-        QCOMPARE(dialog.NoteColorButton->x(), dialog.backcollabel->x() + dialog.backcollabel->width() + 20);
+        QCOMPARE(dialog.NoteColorButton->x(), dialog.backcollabel->x() + dialog.backcollabel->width() + s(20));
         QCOMPARE(dialog.BorderColorButton->x(), dialog.NoteColorButton->x());
         QVERIFY(dialog.NoteColorButton->geometry().right() < dialog.fontsgb->width());
         QCOMPARE(dialog.NoteColorButton->BackColor(), host.note);
