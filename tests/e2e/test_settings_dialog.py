@@ -25,17 +25,22 @@ CANCEL = (382 + 37, 515 + 16)
 class SettingsDialog(QuilloryTestCase):
     # ---- helpers ----
 
-    def managed(self, ids):
-        """Windows the window manager frames (not the tray icon or a popup menu)."""
-        return [w for w in ids if "window state" in self.x.run(["xprop", "-id", w, "WM_STATE"], check=False)]
+    def is_managed(self, window):
+        """Whether the window manager frames the window (the tray icon and menus it does not)."""
+        return "window state" in self.x.run(["xprop", "-id", window, "WM_STATE"], check=False)
+
+    def framed_window(self, title):
+        """The program's visible framed window with exactly this title, or None."""
+        command = ["xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.process.pid),
+                   "--name", "^" + re.escape(title) + "$"]
+        ids = [w for w in self.x.run(command, check=False).split() if self.is_managed(w)]
+        return ids[0] if ids else None
 
     def dialog(self, timeout=10):
-        return wait_until(lambda: (self.managed(self.search_windows(name="^Quillory Settings$")) or [None])[0],
-                          timeout, message="the settings dialog")
+        return wait_until(lambda: self.framed_window("Quillory Settings"), timeout, message="the settings dialog")
 
     def dialog_gone(self):
-        wait_until(lambda: not self.managed(self.search_windows(name="^Quillory Settings$")), 10,
-                   message="the settings dialog to close")
+        wait_until(lambda: not self.framed_window("Quillory Settings"), 10, message="the settings dialog to close")
 
     def open_from_editor_menu(self):
         self.activate()
@@ -46,11 +51,13 @@ class SettingsDialog(QuilloryTestCase):
         return self.dialog()
 
     def tray_icon(self):
-        for window in self.search_windows(visible=True):
-            if "window state" in self.x.run(["xprop", "-id", window, "WM_STATE"], check=False):
+        """The program's icon docked in the tray: a small visible window nobody frames."""
+        command = ["xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.process.pid), "--name", ""]
+        for window in self.x.run(command, check=False).split():
+            if self.is_managed(window):
                 continue
             _, _, width, height = self.geometry(window)
-            if width <= 32 and height <= 32:
+            if 1 < width <= 32 and 1 < height <= 32:
                 return window
         return None
 
@@ -137,8 +144,7 @@ class SettingsDialog(QuilloryTestCase):
         # From "Set to factory defaults" back to the background swatch, then pick a colour.
         self.click(*FACTORY_DEFAULTS, window=dialog)
         self.key("shift+Tab", "shift+Tab", "space")
-        picker = wait_until(lambda: (self.managed(self.search_windows(name="^Select Color$")) or [None])[0], 10,
-                            message="the colour dialog")
+        picker = wait_until(lambda: self.framed_window("Select Color"), 10, message="the colour dialog")
         self.activate(picker)
         self.key("alt+h", "ctrl+a")  # the "HTML:" field
         self.type("#20a040")
