@@ -174,8 +174,9 @@ class SettingsDialog(QuilloryTestCase):
         self.click(*OK, window=dialog)
         self.dialog_gone()
         moved = os.path.join(exe_folder, "quillory_sav1.rtf")
-        wait_until(lambda: os.path.exists(moved), 12, message="the note in the executable's folder")
-        self.assertTrue(os.path.exists(os.path.join(exe_folder, "quillory_sav2.rtf")))
+        # Both notes, the untouched lower one too, within one autosave.
+        for name in ("quillory_sav1.rtf", "quillory_sav2.rtf"):
+            wait_until(lambda: os.path.exists(os.path.join(exe_folder, name)), 12, message=name + " beside the program")
         with open(moved, "rb") as f:
             self.assertIn(b"typed before the move", f.read())
         # Nothing moved away from the old place.
