@@ -26,8 +26,8 @@ QString EntryPath()
 #ifdef Q_OS_WIN
     return runKey + QLatin1Char('\\') + entryName;
 #else
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-           + QStringLiteral("/autostart/%1.desktop").arg(entryName);
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/autostart/%1.desktop").arg(entryName);
 #endif
 }
 

@@ -99,9 +99,11 @@ void Toptionsform::buildControls()
     fontbutton = button(fontsgb, "fontbutton", QStringLiteral("Set default font"), scaled(29, 31, 169, 25));
     backcollabel = label(fontsgb, "backcollabel", QStringLiteral("Background color:"), scaled(16, 94, 120, 20));
     bordcollabel = label(fontsgb, "bordcollabel", QStringLiteral("Border color:"), scaled(17, 136, 86, 20));
-    defaultsbutton = button(fontsgb, "defaultsbutton", QStringLiteral("Set to factory defaults"), scaled(29, 213, 169, 25));
+    defaultsbutton =
+        button(fontsgb, "defaultsbutton", QStringLiteral("Set to factory defaults"), scaled(29, 213, 169, 25));
 
-    datafilesgb = group("datafilesgb", QStringLiteral("Data files and recycled notes location: "), scaled(8, 367, 470, 130));
+    datafilesgb =
+        group("datafilesgb", QStringLiteral("Data files and recycled notes location: "), scaled(8, 367, 470, 130));
     storewithexecb = check(datafilesgb, "storewithexecb", QStringLiteral("Store data in same folder as executable"),
                            scaled(24, 34, 393, 17));
     Label3 = label(datafilesgb, "Label3", QStringLiteral("Location:"), scaled(16, 65, 60, 20));
@@ -153,8 +155,8 @@ TColorButton *Toptionsform::makeSwatch(QLabel *label, TColor color)
 {
     auto *swatch = new TColorButton(fontsgb);
     const int size = roundHalfEven(swatchSize * m_scale);
-    swatch->setGeometry(label->x() + label->width() + roundHalfEven(20 * m_scale), label->y() - roundHalfEven(2 * m_scale),
-                        size, size);
+    swatch->setGeometry(label->x() + label->width() + roundHalfEven(20 * m_scale),
+                        label->y() - roundHalfEven(2 * m_scale), size, size);
     swatch->setBackColor(color);
     swatch->setHoverColor(color);
     return swatch;
@@ -162,27 +164,27 @@ TColorButton *Toptionsform::makeSwatch(QLabel *label, TColor color)
 
 void Toptionsform::FormCreate()
 {
-    setWindowTitle(QStringLiteral("Quillory Settings"));                      // 1
-    Transtb->setValue(Settings.Transparency);                                   // 2
-    if (m_host.isTransparencySupported()) {                                     // 3
+    setWindowTitle(QStringLiteral("Quillory Settings")); // 1
+    Transtb->setValue(Settings.Transparency);            // 2
+    if (m_host.isTransparencySupported()) {              // 3
         transcb->setChecked(Settings.Transparent);
     } else {
         transgb->hide();
         Settings.Transparent = false;
     }
-    const bool groupShown = !transgb->isHidden();                               // 4
+    const bool groupShown = !transgb->isHidden(); // 4
     if (groupShown) {
         Transtb->setEnabled(transcb->isChecked());
         visiblelabel->setEnabled(Transtb->isEnabled());
         invisiblelabel->setEnabled(Transtb->isEnabled());
     }
-    iconintraycb->setChecked(Settings.IconInTray);                              // 5
-    m_entryNoteColor = m_host.noteColor();                                      // 6
+    iconintraycb->setChecked(Settings.IconInTray); // 5
+    m_entryNoteColor = m_host.noteColor();         // 6
     m_entrySplitterColor = m_host.splitterColor();
-    NoteColorButton = makeSwatch(backcollabel, m_entryNoteColor);               // 7
+    NoteColorButton = makeSwatch(backcollabel, m_entryNoteColor); // 7
     NoteColorButton->setObjectName(QStringLiteral("NoteColorButton"));
     connect(NoteColorButton, &QPushButton::clicked, this, &Toptionsform::PickNoteColor);
-    BorderColorButton = makeSwatch(bordcollabel, m_entrySplitterColor);         // 8
+    BorderColorButton = makeSwatch(bordcollabel, m_entrySplitterColor); // 8
     BorderColorButton->setObjectName(QStringLiteral("BorderColorButton"));
     BorderColorButton->move(NoteColorButton->x(), BorderColorButton->y());
     connect(BorderColorButton, &QPushButton::clicked, this, &Toptionsform::PickBorderColor);
@@ -191,19 +193,19 @@ void Toptionsform::FormCreate()
     setTabOrder(BorderColorButton, defaultsbutton);
     // 9: nothing is pending here; processing events now would let queued commands run
     // inside the dialog's construction.
-    ontopcb->setChecked(Settings.OnTop);                                        // 10
+    ontopcb->setChecked(Settings.OnTop); // 10
     onstartupcb->setChecked(Settings.RunOnWinStartup);
-    placeNearMainWindow();                                                      // 11
-    if (Settings.Transparent)                                                   // 12
+    placeNearMainWindow();    // 11
+    if (Settings.Transparent) // 12
         m_host.settransparent();
-    storewithexecb->setChecked(Settings.StoreDataInExeFolder);                  // 13
-    m_entryOnTop = Settings.OnTop;                                              // 14
+    storewithexecb->setChecked(Settings.StoreDataInExeFolder); // 13
+    m_entryOnTop = Settings.OnTop;                             // 14
     m_entryRunOnWinStartup = Settings.RunOnWinStartup;
     m_entryWordWrap = Settings.WordWrap;
     m_entryTransparent = Settings.Transparent;
     m_entryStoreDataInExeFolder = Settings.StoreDataInExeFolder;
-    wordwrapcb->setChecked(Settings.WordWrap);                                  // 15
-    storewithexecbClick();                                                      // 16
+    wordwrapcb->setChecked(Settings.WordWrap); // 15
+    storewithexecbClick();                     // 16
 }
 
 void Toptionsform::placeNearMainWindow()

@@ -209,11 +209,11 @@ private slots:
         QCOMPARE(dialog.BorderColorButton->BackColor(), host.splitter);
         QCOMPARE(dialog.BorderColorButton->HoverColor(), host.splitter);
 
-        QCOMPARE(tabChain(dialog.ontopcb, 17),
-                 QStringList({"ontopcb", "onstartupcb", "wordwrapcb", "iconintraycb", "cbxautobackup", "transcb",
-                              "Transtb", "fontbutton", "NoteColorButton", "BorderColorButton", "defaultsbutton",
-                              "storewithexecb", "recnotesfoldered", "okbutton", "cancelbtn", "ontopcb",
-                              "onstartupcb"}));
+        QCOMPARE(
+            tabChain(dialog.ontopcb, 17),
+            QStringList({"ontopcb", "onstartupcb", "wordwrapcb", "iconintraycb", "cbxautobackup", "transcb", "Transtb",
+                         "fontbutton", "NoteColorButton", "BorderColorButton", "defaultsbutton", "storewithexecb",
+                         "recnotesfoldered", "okbutton", "cancelbtn", "ontopcb", "onstartupcb"}));
     }
 
     void startsFromTheSettings_data()
@@ -403,8 +403,7 @@ private slots:
         for (const char *change : {"note color", "border color", "font", "defaults", "on top", "startup", "word wrap",
                                    "transparent off", "level", "tray"}) {
             QTest::newRow(qPrintable(QStringLiteral("%1, ok").arg(change))) << QString::fromLatin1(change) << true;
-            QTest::newRow(qPrintable(QStringLiteral("%1, cancel").arg(change))) << QString::fromLatin1(change)
-                                                                                  << false;
+            QTest::newRow(qPrintable(QStringLiteral("%1, cancel").arg(change))) << QString::fromLatin1(change) << false;
         }
     }
     void okAndCancelAfterEachChange()
@@ -515,7 +514,9 @@ private slots:
         dialog.storewithexecb->click();
         dialog.wordwrapcb->click();
         dialog.transcb->click();
-        answerNextModal([](QWidget *d) { static_cast<QColorDialog *>(d)->setCurrentColor(Qt::red), static_cast<QDialog *>(d)->accept(); });
+        answerNextModal([](QWidget *d) {
+            static_cast<QColorDialog *>(d)->setCurrentColor(Qt::red), static_cast<QDialog *>(d)->accept();
+        });
         dialog.NoteColorButton->click();
         dialog.close();
         QVERIFY(!dialog.isVisible());
@@ -610,10 +611,10 @@ private slots:
         QTest::addColumn<QRect>("main");
         QTest::addColumn<QPoint>("expected");
         QTest::newRow("room enough") << QRect(10, 5, 300, 200) << QPoint(60, 75);
-        QTest::newRow("near the right edge") << QRect(screen.right() - 100, 5, 300, 200)
-                                             << QPoint(screen.right() + 1 - outerW, 75);
-        QTest::newRow("near the bottom edge") << QRect(10, screen.bottom() - 200, 300, 200)
-                                              << QPoint(60, screen.bottom() + 1 - 20 - outerH);
+        QTest::newRow("near the right edge")
+            << QRect(screen.right() - 100, 5, 300, 200) << QPoint(screen.right() + 1 - outerW, 75);
+        QTest::newRow("near the bottom edge")
+            << QRect(10, screen.bottom() - 200, 300, 200) << QPoint(60, screen.bottom() + 1 - 20 - outerH);
         QTest::newRow("above and left of the screen") << QRect(-400, -300, 300, 200) << QPoint(0, 0);
         Q_UNUSED(m);
     }
