@@ -1,7 +1,7 @@
 #include "settings/options.h"
 
+#include "editing/notefontdialog.h"
 #include "mylib/helpers.h"
-#include "mylib/limitedfontdialog.h"
 #include "mylib/msgdialogs.h"
 #include "mylib/u_class_colorbutton.h"
 #include "settings/settingshost.h"
@@ -288,29 +288,12 @@ void Toptionsform::storewithexecbClick()
 
 void Toptionsform::fontbuttonClick()
 {
-    const TextAttributes current = m_host.noteFont();
-    QFont start(current.name);
-    start.setPointSize(current.size);
-    start.setBold(current.style & fontstyle::Bold);
-    start.setItalic(current.style & fontstyle::Italic);
-    start.setUnderline(current.style & fontstyle::Underline);
-    start.setStrikeOut(current.style & fontstyle::StrikeOut);
-    LimitedFontDialog dialog(start, 4, 30, this);
-    dialog.setObjectName(QStringLiteral("FontDialog1"));
+    // The note font dialog: sizes 4 to 30 only, starting from the upper note's font.
+    NoteFontDialog dialog(this);
+    dialog.setAttributes(m_host.noteFont());
     if (dialog.exec() != QDialog::Accepted)
         return;
-    const QFont chosen = dialog.selectedFont();
-    unsigned char style = 0;
-    if (chosen.bold())
-        style |= fontstyle::Bold;
-    if (chosen.italic())
-        style |= fontstyle::Italic;
-    if (chosen.underline())
-        style |= fontstyle::Underline;
-    if (chosen.strikeOut())
-        style |= fontstyle::StrikeOut;
-    // Qt's font dialog offers no colour: the note keeps its text colour.
-    m_host.setNoteFont(TextAttributes{chosen.family(), qRound(chosen.pointSizeF()), style, current.color});
+    m_host.setNoteFont(dialog.attributes());
 }
 
 void Toptionsform::PickNoteColor()

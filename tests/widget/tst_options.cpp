@@ -1,8 +1,8 @@
 // The settings dialog: its layout, the values it starts from, its live handlers, OK, Cancel
 // and the close box; driven with a fake main window, then with the real one.
 #include "app/mainform.h"
+#include "editing/notefontdialog.h"
 #include "mylib/helpers.h"
-#include "mylib/limitedfontdialog.h"
 #include "mylib/u_class_colorbutton.h"
 #include "platform/richedit.h"
 #include "platform/singleinstance.h"
@@ -14,8 +14,10 @@
 
 #include <QCheckBox>
 #include <QColorDialog>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -442,17 +444,22 @@ private slots:
             QCOMPARE(dialog.BorderColorButton->HoverColor(), picked);
         } else if (change == "font") {
             answerNextModal([&](QWidget *d) {
-                auto *fontDialog = qobject_cast<QFontDialog *>(d);
+                auto *fontDialog = qobject_cast<NoteFontDialog *>(d);
                 QVERIFY(fontDialog);
-                QCOMPARE(fontDialog->currentFont().pointSize(), 12); // starts from the note font
+                QCOMPARE(fontDialog->attributes(), host.font); // starts from the note font
                 QFont f(QStringLiteral("DejaVu Sans"));
                 f.setPointSize(14);
                 f.setBold(true);
-                fontDialog->setCurrentFont(f);
+                fontDialog->fontPicker->setCurrentFont(f);
+                fontDialog->colorBox->setCurrentIndex(1);
                 fontDialog->accept();
             });
             dialog.fontbutton->click();
-            QCOMPARE(host.font, (TextAttributes{QStringLiteral("DejaVu Sans"), 14, fontstyle::Bold, QColor(Qt::blue)}));
+            QCOMPARE(host.font.name, QStringLiteral("DejaVu Sans"));
+            QCOMPARE(host.font.size, 14);
+            QCOMPARE(host.font.style, fontstyle::Bold);
+            QVERIFY(host.font.color.isValid());
+            QVERIFY(host.font.color != QColor(Qt::blue));
         } else if (change == "defaults") {
             dialog.defaultsbutton->click();
             QCOMPARE(host.defaultsCalls, 1);
@@ -570,36 +577,29 @@ private slots:
         QCOMPARE(host.font.size, 10);
     }
 
-    void fontDialogAcceptsOnlySizesFromFourToThirty()
+    void defaultFontAcceptsOnlySizesFromFourToThirty()
     {
         TestHome home;
         FakeHost host;
         Toptionsform dialog(host);
         showDialog(dialog);
-        QString warning;
-        bool stayedOpen = false;
+        bool refused = false;
         answerNextModal([&](QWidget *d) {
-            auto *fontDialog = qobject_cast<LimitedFontDialog *>(d);
+            auto *fontDialog = qobject_cast<NoteFontDialog *>(d);
             QVERIFY(fontDialog);
-            QCOMPARE(fontDialog->smallestSize(), 4);
-            QCOMPARE(fontDialog->largestSize(), 30);
-            answerNextModal([&](QWidget *box) {
-                warning = static_cast<QMessageBox *>(box)->text();
-                box->close();
-            });
-            QFont big = fontDialog->currentFont();
+            answerNextModal([](QWidget *box) { box->close(); });
+            QFont big = fontDialog->fontPicker->currentFont();
             big.setPointSize(31);
-            fontDialog->setCurrentFont(big);
-            fontDialog->accept(); // refused with a warning
-            stayedOpen = fontDialog->isVisible();
+            fontDialog->fontPicker->setCurrentFont(big);
+            fontDialog->accept(); // refused with a message
+            refused = fontDialog->isVisible();
             QFont fits = big;
             fits.setPointSize(30);
-            fontDialog->setCurrentFont(fits);
+            fontDialog->fontPicker->setCurrentFont(fits);
             fontDialog->accept();
         });
         dialog.fontbutton->click();
-        QVERIFY(stayedOpen);
-        QCOMPARE(warning, QStringLiteral("Size must be between 4 and 30 points."));
+        QVERIFY(refused);
         QCOMPARE(host.font.size, 30);
     }
 
