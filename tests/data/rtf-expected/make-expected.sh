@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Produces the reference texts of the RTF corpus with LibreOffice, once; the outputs are
+# committed and the corpus tests compare our reader against them.
+#   make-expected.sh [SAMPLES_DIR]     (default: ../shared/rtf-samples beside the project)
+# For each NAME.rtf it writes NAME.txt (LibreOffice "Text (encoded)", UTF-8) and NAME.html.
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+project="$(cd "$here/../../.." && pwd)"
+samples="${1:-$project/../shared/rtf-samples}"
+command -v soffice >/dev/null || { echo "soffice (LibreOffice) is needed" >&2; exit 1; }
+profile="$(mktemp -d)"
+work="$(mktemp -d)"
+trap 'rm -rf "$profile" "$work"' EXIT
+shopt -s nullglob
+files=("$samples"/*.rtf)
+[ ${#files[@]} -gt 0 ] || { echo "no .rtf files in $samples" >&2; exit 1; }
+# LibreOffice decides by content; a file that is not RTF would be opened by another filter,
+# so every input is forced through the RTF import filter.
+lo() { soffice -env:UserInstallation="file://$profile" --headless --infilter="Rich Text Format" "$@" >/dev/null 2>&1; }
+lo --convert-to 'txt:Text (encoded):UTF8' --outdir "$work/txt" "${files[@]}"
+lo --convert-to 'html:HTML (StarWriter)' --outdir "$work/html" "${files[@]}"
+for f in "${files[@]}"; do
+  name="$(basename "$f" .rtf)"
+  cp "$work/txt/$name.txt" "$here/$name.txt" 2>/dev/null || echo "no text for $name" >&2
+  cp "$work/html/$name.html" "$here/$name.html" 2>/dev/null || echo "no html for $name" >&2
+done
+echo "LibreOffice $(soffice --version 2>/dev/null | head -1)" > "$here/GENERATED-BY"
