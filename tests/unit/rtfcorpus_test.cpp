@@ -44,28 +44,41 @@ QString expectedDir()
     return sourceDir() + QStringLiteral("/tests/data/rtf-expected");
 }
 
-// Files where LibreOffice itself gets the text wrong; our reader is checked against the
-// text the file really holds instead.
-struct KnownLibreOfficeFault {
+// Where LibreOffice itself gets the text wrong, its text is mended before the comparison:
+// what it writes is replaced by what the file holds, with the reason.
+struct LibreOfficeFault {
     const char *file;
+    const char *libreOfficeWrites;
+    const char *fileHolds;
     const char *why;
-    const char *ourText; // comparable() form of what we read
 };
-const KnownLibreOfficeFault libreOfficeFaults[] = {
-    {"malformed-fonttbl-unclosed-swallows-body",
-     "LibreOffice shows the font name that follows the body and drops the body itself",
-     "5% Auf Patronen\nVerdana;"},
-    {"malformed-missing-final-brace", "LibreOffice refuses the truncated file and writes nothing", nullptr},
-    {"malformed-not-rtf-plain-text", "not RTF: the pane loads it as plain text, LibreOffice's RTF filter gives nothing",
-     nullptr},
+const LibreOfficeFault libreOfficeFaults[] = {
+    {"cocoa-invalid-unicode-unpaired-surrogates-uc0", "hi ?here", "hi \uFFFD here",
+     "it writes '?' for a lone surrogate and drops the blank after it"},
+    {"cocoa-invalid-unicode-unpaired-surrogates-uc0", "lo ? here", "lo \uFFFD here", "it writes '?' for a lone surrogate"},
+    {"cocoa-invalid-unicode-unpaired-surrogates-uc0", "pair ??here", "pair \uFFFD\uFFFD here",
+     "it writes '?' for a reversed pair and drops the blank after it"},
+    {"edge-font-cpg65001-utf8-bytes", "\u00E4\u00B8\u00AD\u00E5\u0153\u2039", "\u4E2D\u570B",
+     "it ignores the font's \\cpg65001 and decodes the UTF-8 bytes as Windows-1252"},
+    {"edge-legacy-pn-list-pard-inside-pntext", "A\nNumbered\nList\nA\nBulleted\nList",
+     "1. A\n2. Numbered\n3. List\n\u2022 A\n\u2022 Bulleted\n\u2022 List",
+     "its \\ls points at a list table the file lacks: LibreOffice drops the numbering, we keep the \\pn one"},
+    {"edge-single-23k-line-raw-8bit-fontname", "\u2006 ", " ",
+     "it puts a six-per-em space (U+2006) before each blank between these \\uN? characters"},
+    {"edge-unicode-uc2-surrogates-unpaired", "?npaired", "\uFFFDunpaired",
+     "it writes '?' for the lone surrogate, then skips the 'u' although the fallback '?' was already skipped"},
+    {"malformed-fonttbl-unclosed-swallows-body", "Verdana;", "5% Auf Patronen\nVerdana;",
+     "the body sits inside a font table that is never closed: LibreOffice drops it, we read it as text"},
+    {"txtextcontrol-cb-strike-u", "[G][\u0393]", "[\u0393]",
+     "it shows both halves of {\\upr{ANSI}{\\*\\ud{Unicode}}}; only the \\ud half is text"},
 };
 
-const KnownLibreOfficeFault *knownFault(const QString &name)
+QString mended(const QString &name, QString libreOffice)
 {
     for (const auto &f : libreOfficeFaults)
         if (name == QLatin1String(f.file))
-            return &f;
-    return nullptr;
+            libreOffice.replace(QString::fromUtf8(f.libreOfficeWrites), QString::fromUtf8(f.fileHolds));
+    return libreOffice;
 }
 
 QString firstDifference(const QString &ours, const QString &theirs)
@@ -91,23 +104,19 @@ TEST(RtfCorpus, TextEqualsLibreOfficeText)
         const QByteArray data = readFile(path);
         QTextDocument doc;
         const bool isRtf = rtf::readRtf(data, &doc);
-        const KnownLibreOfficeFault *fault = knownFault(name);
-        if (name == u"malformed-not-rtf-plain-text") {
+        if (name == u"malformed-not-rtf-plain-text") { // the pane loads it as plain text
             EXPECT_FALSE(isRtf);
             continue;
         }
         ASSERT_TRUE(isRtf);
         const QString ours = comparable(textWithLabels(doc));
-        if (fault) {
-            if (fault->ourText)
-                EXPECT_EQ(ours.toStdString(), std::string(fault->ourText)) << fault->why;
-            else
-                EXPECT_FALSE(ours.isEmpty()) << fault->why;
+        if (name == u"malformed-missing-final-brace") { // LibreOffice refuses it and writes nothing
+            EXPECT_EQ(ours, u"Hello world in {RTF}\u2026"_qs);
             continue;
         }
         const QByteArray expected = readFile(expectedDir() + QStringLiteral("/") + name + QStringLiteral(".txt"));
         ASSERT_FALSE(expected.isEmpty()) << "no reference text; run tests/data/rtf-expected/make-expected.sh";
-        const QString theirs = comparable(QString::fromUtf8(expected));
+        const QString theirs = mended(name, comparable(QString::fromUtf8(expected)));
         EXPECT_TRUE(ours == theirs) << firstDifference(ours, theirs).toStdString();
         ++compared;
     }

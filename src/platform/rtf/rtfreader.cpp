@@ -21,9 +21,9 @@ namespace rtf {
 
 namespace {
 
-// Limits that keep hostile input linear: deeper groups are skipped whole, parameters
-// saturate, tables stop growing.
-constexpr int maxGroupDepth = 200;
+// Limits that keep hostile input linear: deeper groups share the state of the deepest one
+// (Outlook writes files nested thousands deep), parameters saturate, tables stop growing.
+constexpr int maxGroupDepth = 1000;
 constexpr int maxParameter = 1'000'000'000;
 constexpr int maxTableEntries = 10'000;
 constexpr int maxFallbackSkip = 16;
@@ -47,7 +47,7 @@ enum class Kw : unsigned char {
     Strike, StrikeDouble, Cf, Cb, Highlight, Super, Sub, NoSuperSub, Up, Dn, Uc, U,
     // special characters
     Par, Line, Tab, Page, Sect, Cell, Row, EmDash, EnDash, EmSpace, EnSpace, QmSpace, Bullet, LQuote, RQuote,
-    LDblQuote, RDblQuote, Zwj, Zwnj, LtrMark, RtlMark, Bin,
+    LDblQuote, RDblQuote, Zwj, Zwnj, LtrMark, RtlMark, Bin, FootnoteMark,
     // paragraphs
     Pard, Li, Ri, Fi, Sb, Sa, Sl, SlMult, Ql, Qc, Qr, Qj, RtlPar, LtrPar, Tx, Tqr, Tqc, Tqdec, InTable, Ls, Ilvl,
     // paragraph numbering (Word 6 form) and list table
@@ -101,7 +101,7 @@ struct KeywordTable {
             {"enspace", Kw::EnSpace}, {"qmspace", Kw::QmSpace}, {"bullet", Kw::Bullet}, {"lquote", Kw::LQuote},
             {"rquote", Kw::RQuote}, {"ldblquote", Kw::LDblQuote}, {"rdblquote", Kw::RDblQuote},
             {"zwj", Kw::Zwj}, {"zwnj", Kw::Zwnj}, {"ltrmark", Kw::LtrMark}, {"rtlmark", Kw::RtlMark},
-            {"bin", Kw::Bin},
+            {"bin", Kw::Bin}, {"chftn", Kw::FootnoteMark},
             {"pard", Kw::Pard}, {"li", Kw::Li}, {"ri", Kw::Ri}, {"fi", Kw::Fi}, {"sb", Kw::Sb}, {"sa", Kw::Sa},
             {"sl", Kw::Sl}, {"slmult", Kw::SlMult}, {"ql", Kw::Ql}, {"qc", Kw::Qc}, {"qr", Kw::Qr},
             {"qj", Kw::Qj}, {"rtlpar", Kw::RtlPar}, {"ltrpar", Kw::LtrPar}, {"tx", Kw::Tx}, {"tqr", Kw::Tqr},
@@ -132,7 +132,7 @@ const KeywordTable &keywords()
 // Where the text of a group goes.
 enum class Dest : unsigned char {
     Text, FontTable, ColorTable, FieldInst, Pn, PnTextBefore, PnTextAfter, ListTable, List, ListLevel,
-    ListOverrideTable, ListOverride, Upr, Discard
+    ListOverrideTable, ListOverride, OverrideLevel, Upr, Discard
 };
 
 enum class ListKind : unsigned char { None, Bullet, Numbered, Continue };
@@ -272,7 +272,7 @@ private:
     void destination(Kw kw);
     void openGroup();
     void closeGroup();
-    void skipGroup(bool popState = true); // from inside a group to just after its closing brace
+    void skipGroup(); // from inside a group to just after its closing brace
     void skipBinary(int count);
 
     // ---- text ----
@@ -307,10 +307,12 @@ private:
     QTextDocument *m_document;
     QTextCursor m_cursor;
     std::vector<State> m_stack;
+    int m_overflowDepth = 0;
     bool m_star = false;
     int m_fallbackSkip = 0; // characters still to skip after \uN
 
     int m_ansiCodePage = 1252;
+    int m_footnotes = 0;
     int m_defaultFont = -1;
     QHash<int, Font> m_fonts;
     int m_fontEntry = -1; // font being read in the font table
@@ -320,8 +322,9 @@ private:
     std::vector<QString> m_fieldInstructions;
     std::vector<QString> m_links;
     std::vector<ListDef> m_lists;
-    std::unordered_map<int, int> m_overrides; // \ls → \listid
+    std::unordered_map<int, std::pair<int, int>> m_overrides; // \ls → \listid, own format or -1
     int m_overrideListId = 0;
+    int m_overrideFormat = -1;
     std::unordered_map<int, int> m_listById; // \listid → index in m_lists
 
     // pending text of the current run
@@ -332,6 +335,7 @@ private:
     bool m_openHighSurrogate = false;
     CharProps m_textProps;
     bool m_charDirty = true;
+    bool m_symbolFont = false; // the pending text's font is a symbol font
 
     // formats recently built, most recent last
     std::vector<std::pair<CharProps, QTextCharFormat>> m_formatCache;
@@ -365,7 +369,7 @@ void Reader::run()
         case '}':
             ++m_p;
             m_fallbackSkip = 0;
-            if (m_stack.size() == 1) { // the document's own group: whatever follows is not ours
+            if (m_stack.size() == 1 && m_overflowDepth == 0) { // the document's own group: whatever follows is not ours
                 finish();
                 return;
             }
@@ -572,7 +576,9 @@ void Reader::destination(Kw kw)
         }
         break;
     case Kw::ListLevel:
-        if (s.dest == Dest::List && m_lists.back().levels.size() < 16) {
+        if (s.dest == Dest::ListOverride) { // {\lfolevel\listoverrideformat{\listlevel ...}}
+            s.dest = Dest::OverrideLevel;
+        } else if (s.dest == Dest::List && m_lists.back().levels.size() < 16) {
             m_lists.back().levels.emplace_back();
             s.dest = Dest::ListLevel;
         } else {
@@ -583,6 +589,7 @@ void Reader::destination(Kw kw)
     case Kw::ListOverride:
         s.dest = s.dest == Dest::ListOverrideTable ? Dest::ListOverride : Dest::Discard;
         m_overrideListId = 0;
+        m_overrideFormat = -1;
         break;
     case Kw::Upr:
         s.uprOuter = s.dest;
@@ -715,6 +722,11 @@ void Reader::keyword(Kw kw, bool hasParam, int param)
         }
         break;
     case Kw::Line: special(QChar::LineSeparator); break;
+    case Kw::FootnoteMark: // the footnote itself is not shown, its number in the text is
+        if (s.dest == Dest::Text)
+            for (const QChar c : QString::number(++m_footnotes))
+                special(c.unicode());
+        break;
     case Kw::Tab: special(u'\t'); break;
     case Kw::EmDash: special(u'\u2014'); break;
     case Kw::EnDash: special(u'\u2013'); break;
@@ -767,7 +779,7 @@ void Reader::keyword(Kw kw, bool hasParam, int param)
     case Kw::Ls:
         if (s.dest == Dest::ListOverride) {
             if (m_overrides.size() < size_t(maxTableEntries))
-                m_overrides[param] = m_overrideListId;
+                m_overrides[param] = {m_overrideListId, m_overrideFormat};
         } else {
             s.para.listOverride = param;
         }
@@ -799,6 +811,8 @@ void Reader::keyword(Kw kw, bool hasParam, int param)
     case Kw::LevelNfc:
         if (s.dest == Dest::ListLevel && !m_lists.empty() && !m_lists.back().levels.empty())
             m_lists.back().levels.back().numberFormat = param;
+        else if (s.dest == Dest::OverrideLevel && m_overrideFormat < 0)
+            m_overrideFormat = param;
         break;
     case Kw::LevelStartAt: break;
     default: break;
@@ -812,7 +826,7 @@ void Reader::openGroup()
         return;
     }
     if (int(m_stack.size()) >= maxGroupDepth) {
-        skipGroup(false);
+        ++m_overflowDepth;
         return;
     }
     m_stack.push_back(m_stack.back());
@@ -820,6 +834,10 @@ void Reader::openGroup()
 
 void Reader::closeGroup()
 {
+    if (m_overflowDepth > 0) {
+        --m_overflowDepth;
+        return;
+    }
     if (m_stack.empty())
         return;
     State &closing = m_stack.back();
@@ -843,9 +861,9 @@ void Reader::closeGroup()
     m_charDirty = true;
 }
 
-void Reader::skipGroup(bool popState)
+void Reader::skipGroup()
 {
-    // Called just inside a group: its '{' consumed and, when popState, its state pushed.
+    // Called just inside a group (its '{' consumed, its state pushed or counted).
     int depth = 1;
     while (m_p < m_end) {
         const char c = *m_p++;
@@ -879,7 +897,9 @@ void Reader::skipGroup(bool popState)
         }
     }
     // The group is gone: forget its state, as its closing brace would have.
-    if (popState && m_stack.size() > 1)
+    if (m_overflowDepth > 0)
+        --m_overflowDepth;
+    else if (m_stack.size() > 1)
         m_stack.pop_back();
     m_charDirty = true;
     m_star = false;
@@ -918,6 +938,8 @@ void Reader::prepareText()
         if (!(st().ch == m_textProps)) {
             flushText();
             m_textProps = st().ch;
+            const Font *font = fontFor(m_textProps);
+            m_symbolFont = font && font->symbol;
         }
     }
     if (m_cellPending) {
@@ -943,6 +965,11 @@ void Reader::asciiText(const char *s, qsizetype n)
         if (m_openHighSurrogate) {
             m_text.back() = QChar(0xFFFD);
             m_openHighSurrogate = false;
+        }
+        if (m_symbolFont) { // glyph numbers of a symbol font, kept where Windows keeps them
+            for (qsizetype i = 0; i < n; ++i)
+                m_text += QChar(0xF000 + static_cast<unsigned char>(s[i]));
+            break;
         }
         m_text.append(QLatin1StringView(s, n));
         break;
@@ -986,7 +1013,7 @@ void Reader::byteText(unsigned char b)
         // Symbol fonts: bytes are glyph numbers. The bullet has a real character; the rest go
         // to the private-use block where Windows keeps symbol glyphs.
         decodeBytes();
-        special(b == 0xB7 ? char16_t(0x2022) : b < 0x80 ? char16_t(b) : char16_t(0xF000 + b));
+        special(b == 0xB7 ? char16_t(0x2022) : char16_t(0xF000 + b));
         return;
     }
     const int cp = codePage();
@@ -1196,18 +1223,15 @@ QTextBlockFormat Reader::blockFormat(const ParaProps &p)
 
 ListKey Reader::listKey(const ParaProps &p) const
 {
-    if (p.listOverride > 0) {
+    const auto ov = p.listOverride > 0 ? m_overrides.find(p.listOverride) : m_overrides.end();
+    if (ov != m_overrides.end()) {
         // Word's list table: \lsN names an override, the override a list, \ilvl its level.
-        int format = 23;
-        const auto ov = m_overrides.find(p.listOverride);
-        if (ov != m_overrides.end()) {
-            // The last definition of an id wins; lists are few, but keep hostile input linear.
-            const auto def = m_listById.find(ov->second);
-            if (def != m_listById.end()) {
-                const ListDef &list = m_lists[def->second];
-                if (size_t(p.listLevel) < list.levels.size())
-                    format = list.levels[p.listLevel].numberFormat;
-            }
+        int format = ov->second.second >= 0 ? ov->second.second : 23;
+        const auto def = m_listById.find(ov->second.first);
+        if (ov->second.second < 0 && def != m_listById.end()) {
+            const ListDef &list = m_lists[def->second];
+            if (size_t(p.listLevel) < list.levels.size())
+                format = list.levels[p.listLevel].numberFormat;
         }
         int style;
         switch (format) {
