@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 namespace {
 
 using namespace rtftest;
@@ -95,8 +97,9 @@ QString firstDifference(const QString &ours, const QString &theirs)
 TEST(RtfCorpus, TextEqualsLibreOfficeText)
 {
     const QStringList files = corpusFiles();
-    if (files.isEmpty())
-        GTEST_SKIP() << "the RTF corpus (../shared/rtf-samples) is not in this checkout";
+    ASSERT_FALSE(files.isEmpty()) << "no RTF files in " << projectCorpusDir().toStdString();
+    if (samplesDir().isEmpty())
+        std::cout << "[ NOTE     ] the shared corpus (../shared/rtf-samples) is not here: only the project's files\n";
     int compared = 0;
     for (const QString &path : files) {
         const QString name = QFileInfo(path).completeBaseName();
@@ -115,12 +118,45 @@ TEST(RtfCorpus, TextEqualsLibreOfficeText)
             continue;
         }
         const QByteArray expected = readFile(expectedDir() + QStringLiteral("/") + name + QStringLiteral(".txt"));
+        if (expected.isEmpty() && !path.startsWith(projectCorpusDir())) {
+            // GPL and LGPL files: their reference texts are made locally, never committed.
+            std::cout << "[ NOTE     ] no reference text for " << name.toStdString()
+                      << " (run tests/data/rtf-expected/make-expected.sh)\n";
+            continue;
+        }
         ASSERT_FALSE(expected.isEmpty()) << "no reference text; run tests/data/rtf-expected/make-expected.sh";
         const QString theirs = mended(name, comparable(QString::fromUtf8(expected)));
         EXPECT_TRUE(ours == theirs) << firstDifference(ours, theirs).toStdString();
         ++compared;
     }
-    EXPECT_GT(compared, 60);
+    EXPECT_GE(compared, 55);
+}
+
+bool writtenByRichEdit(const QString &name)
+{
+    return name.startsWith(u"msftedit41-") || name.startsWith(u"richedit") || name.startsWith(u"wordpad-");
+}
+
+TEST(RtfCorpus, RichEditBoldItalicUnderlineAgreeWithLibreOfficeHtml)
+{
+    int compared = 0;
+    for (const QString &path : corpusFiles()) {
+        const QString name = QFileInfo(path).completeBaseName();
+        if (!writtenByRichEdit(name))
+            continue;
+        SCOPED_TRACE(name.toStdString());
+        const QByteArray html = readFile(expectedDir() + QStringLiteral("/") + name + QStringLiteral(".html"));
+        if (html.isEmpty() && !path.startsWith(projectCorpusDir()))
+            continue; // GPL and LGPL files: no committed reference
+        ASSERT_FALSE(html.isEmpty());
+        QTextDocument ours, theirs;
+        ASSERT_TRUE(rtf::readRtf(readFile(path), &ours));
+        setLibreOfficeHtml(theirs, html);
+        const auto a = styledChars(ours), b = styledChars(theirs);
+        EXPECT_TRUE(a == b) << styleDifference(a, b);
+        ++compared;
+    }
+    EXPECT_GE(compared, 20);
 }
 
 } // namespace

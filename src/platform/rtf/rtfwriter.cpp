@@ -217,10 +217,12 @@ void Writer::switchTo(const RunProps &r)
     // Every run states its font and size, so the file needs no default of the reader's.
     word("\\f", r.font);
     word("\\fs", r.halfPoints);
+    // \ab and \ai repeat bold and italic for right-to-left and other complex scripts, which
+    // Word and LibreOffice format apart from Latin text.
     if (r.bold != m_current.bold)
-        word(r.bold ? "\\b" : "\\b0");
+        word(r.bold ? "\\b\\ab" : "\\b0\\ab0");
     if (r.italic != m_current.italic)
-        word(r.italic ? "\\i" : "\\i0");
+        word(r.italic ? "\\i\\ai" : "\\i0\\ai0");
     if (r.underline != m_current.underline) {
         switch (r.underline) {
         case 0: word("\\ulnone"); break;

@@ -2,7 +2,9 @@
 # Produces the reference texts of the RTF corpus with LibreOffice, once; the outputs are
 # committed and the corpus tests compare our reader against them.
 #   make-expected.sh [SAMPLES_DIR]     (default: ../shared/rtf-samples beside the project)
-# For each NAME.rtf it writes NAME.txt (LibreOffice "Text (encoded)", UTF-8) and NAME.html.
+# Inputs: tests/data/rtf-corpus and, when present, the shared corpus. For each NAME.rtf it
+# writes NAME.txt (LibreOffice "Text (encoded)", UTF-8) and NAME.html. The outputs of files
+# under GPL or LGPL are listed in .gitignore here and stay out of the repository.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 project="$(cd "$here/../../.." && pwd)"
@@ -12,8 +14,15 @@ profile="$(mktemp -d)"
 work="$(mktemp -d)"
 trap 'rm -rf "$profile" "$work"' EXIT
 shopt -s nullglob
-files=("$samples"/*.rtf)
-[ ${#files[@]} -gt 0 ] || { echo "no .rtf files in $samples" >&2; exit 1; }
+declare -A seen
+files=()
+for f in "$project/tests/data/rtf-corpus"/*.rtf "$samples"/*.rtf; do
+  name="$(basename "$f")"
+  [ -n "${seen[$name]:-}" ] && continue
+  seen[$name]=1
+  files+=("$f")
+done
+[ ${#files[@]} -gt 0 ] || { echo "no .rtf files found" >&2; exit 1; }
 # LibreOffice decides by content; a file that is not RTF would be opened by another filter,
 # so every input is forced through the RTF import filter.
 lo() { soffice -env:UserInstallation="file://$profile" --headless --infilter="Rich Text Format" "$@" >/dev/null 2>&1; }
