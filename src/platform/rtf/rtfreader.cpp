@@ -31,6 +31,9 @@ constexpr int maxFallbackSkip = 16;
 // 1 twip = 1/1440 inch; the pane measures paragraphs in pixels at 96 per inch.
 constexpr double twipsPerPixel = 15.0;
 
+// A font index no file names: the pending text's properties must be worked out again.
+constexpr int staleFont = -2'000'000'000;
+
 enum class Kw : unsigned char {
     Unknown,
     // destinations we read
@@ -146,6 +149,15 @@ struct CharProps {
     unsigned char bold = 0, italic = 0, strike = 0, vertical = 0; // vertical: 1 super, 2 sub
     unsigned char underline = 0; // a QTextCharFormat::UnderlineStyle, 0 none
     bool operator==(const CharProps &) const = default;
+};
+
+struct CharPropsHash {
+    size_t operator()(const CharProps &c) const
+    {
+        size_t h = size_t(c.font) * 1000003u ^ size_t(c.halfPoints) * 10007u ^ size_t(c.foreground) * 101u
+                   ^ size_t(c.background) * 4099u ^ size_t(c.link) * 65599u;
+        return h ^ (c.bold | c.italic << 1 | c.strike << 2 | c.vertical << 3 | c.underline << 5);
+    }
 };
 
 struct ParaProps {
@@ -286,12 +298,12 @@ private:
     void flushText();
     int codePage() const;
     const Font *fontFor(const CharProps &ch) const;
-    QTextCharFormat charFormat(const CharProps &ch);
+    const QTextCharFormat &charFormat(const CharProps &ch);
 
     // ---- paragraphs ----
     void endParagraph();
-    void insertPendingBreak();
-    void applyParagraph();
+    void commitParagraph();
+    void applyList(const ParaProps &p);
     QTextBlockFormat blockFormat(const ParaProps &p);
     ListKey listKey(const ParaProps &p) const;
 
@@ -300,6 +312,7 @@ private:
     void finishFontName();
     void colorTableText(const char *s, qsizetype n);
 
+    void tablesChanged(); // fonts, colours or code pages: formats must be built anew
     void finish();
 
     const char *m_p;
@@ -333,19 +346,19 @@ private:
     int m_bytesCodePage = 0;
     bool m_expectTrail = false;
     bool m_openHighSurrogate = false;
-    CharProps m_textProps;
+    CharProps m_textProps{.font = staleFont};
     bool m_charDirty = true;
     bool m_symbolFont = false; // the pending text's font is a symbol font
+    int m_textCodePage = 1252; // and its code page
 
     // formats recently built, most recent last
-    std::vector<std::pair<CharProps, QTextCharFormat>> m_formatCache;
+    std::unordered_map<CharProps, QTextCharFormat, CharPropsHash> m_formatCache;
     ParaProps m_blockProps;
     QTextBlockFormat m_blockFormat;
     bool m_blockFormatValid = false;
 
-    bool m_pendingBreak = false;
-    bool m_paragraphHasText = false;
-    bool m_anyParagraph = false;
+    std::vector<std::pair<QString, QTextCharFormat>> m_runs; // the paragraph being read
+    int m_paragraphs = 0; // paragraphs in the document so far
     bool m_cellPending = false;
     std::map<ListKey, QTextList *> m_openLists;
 };
@@ -618,8 +631,10 @@ void Reader::keyword(Kw kw, bool hasParam, int param)
     case Kw::Pc: m_ansiCodePage = 437; break;
     case Kw::Pca: m_ansiCodePage = 850; break;
     case Kw::AnsiCodePage:
-        if (param > 0 && codepages::isSupported(param))
+        if (param > 0 && codepages::isSupported(param)) {
             m_ansiCodePage = param;
+            tablesChanged();
+        }
         break;
     case Kw::DefaultFont: m_defaultFont = param; break;
     // fonts and colours
@@ -707,7 +722,7 @@ void Reader::keyword(Kw kw, bool hasParam, int param)
             endParagraph();
         break;
     case Kw::Sect:
-        if (s.dest == Dest::Text && (m_paragraphHasText || !m_text.isEmpty() || !m_bytes.isEmpty()))
+        if (s.dest == Dest::Text && (!m_runs.empty() || !m_text.isEmpty() || !m_bytes.isEmpty()))
             endParagraph();
         break;
     case Kw::Row:
@@ -931,8 +946,6 @@ int Reader::codePage() const
 
 void Reader::prepareText()
 {
-    if (m_pendingBreak)
-        insertPendingBreak();
     if (m_charDirty) {
         m_charDirty = false;
         if (!(st().ch == m_textProps)) {
@@ -940,6 +953,7 @@ void Reader::prepareText()
             m_textProps = st().ch;
             const Font *font = fontFor(m_textProps);
             m_symbolFont = font && font->symbol;
+            m_textCodePage = font && font->codePage > 0 ? font->codePage : m_ansiCodePage;
         }
     }
     if (m_cellPending) {
@@ -993,8 +1007,8 @@ void Reader::byteText(unsigned char b)
     if (s.dest != Dest::Text && s.dest != Dest::FieldInst && s.dest != Dest::PnTextBefore
         && s.dest != Dest::PnTextAfter)
         return;
-    const Font *font = fontFor(s.ch);
     if (s.dest != Dest::Text) {
+        const Font *font = fontFor(s.ch);
         QString decoded;
         if (font && font->symbol)
             decoded = b == 0xB7 ? QChar(0x2022) : QChar(0xF000 + b);
@@ -1009,14 +1023,14 @@ void Reader::byteText(unsigned char b)
         return;
     }
     prepareText();
-    if (font && font->symbol) {
+    if (m_symbolFont) {
         // Symbol fonts: bytes are glyph numbers. The bullet has a real character; the rest go
         // to the private-use block where Windows keeps symbol glyphs.
         decodeBytes();
         special(b == 0xB7 ? char16_t(0x2022) : char16_t(0xF000 + b));
         return;
     }
-    const int cp = codePage();
+    const int cp = m_textCodePage;
     if (!m_bytes.isEmpty() && cp != m_bytesCodePage)
         decodeBytes();
     if (m_bytes.isEmpty() && m_openHighSurrogate) {
@@ -1105,11 +1119,11 @@ void Reader::decodeBytes()
     m_expectTrail = false;
 }
 
-QTextCharFormat Reader::charFormat(const CharProps &ch)
+const QTextCharFormat &Reader::charFormat(const CharProps &ch)
 {
-    for (auto it = m_formatCache.rbegin(); it != m_formatCache.rend(); ++it)
-        if (it->first == ch)
-            return it->second;
+    const auto known = m_formatCache.find(ch);
+    if (known != m_formatCache.end())
+        return known->second;
     QTextCharFormat f;
     if (const Font *font = fontFor(ch); font && !font->families.isEmpty())
         f.setFontFamilies(font->families);
@@ -1137,10 +1151,9 @@ QTextCharFormat Reader::charFormat(const CharProps &ch)
         f.setAnchor(true);
         f.setAnchorHref(m_links[ch.link]);
     }
-    if (m_formatCache.size() >= 8)
-        m_formatCache.erase(m_formatCache.begin());
-    m_formatCache.emplace_back(ch, f);
-    return f;
+    if (m_formatCache.size() >= 4096) // hostile input: keep the cache small
+        m_formatCache.clear();
+    return m_formatCache.emplace(ch, f).first->second;
 }
 
 void Reader::flushText()
@@ -1152,31 +1165,39 @@ void Reader::flushText()
         m_text.back() = QChar(0xFFFD);
         m_openHighSurrogate = false;
     }
-    m_cursor.insertText(m_text, charFormat(m_textProps));
-    m_text.clear();
-    m_paragraphHasText = true;
+    m_runs.emplace_back(std::move(m_text), charFormat(m_textProps));
+    m_text = QString();
 }
 
 // ---- paragraphs --------------------------------------------------------------------------
 
-void Reader::insertPendingBreak()
-{
-    m_pendingBreak = false;
-    m_cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
-}
-
 void Reader::endParagraph()
 {
-    if (m_pendingBreak)
-        insertPendingBreak();
     flushText();
-    applyParagraph();
-    if (!m_paragraphHasText) // an empty line keeps the size of its mark
-        m_cursor.setBlockCharFormat(charFormat(st().ch));
-    m_pendingBreak = true;
-    m_paragraphHasText = false;
+    commitParagraph();
     m_cellPending = false;
-    m_anyParagraph = true;
+}
+
+// A paragraph goes into the document whole, once its properties are known: they may change
+// until its \par, even after a \line. A \par that ends the document adds no empty paragraph.
+void Reader::commitParagraph()
+{
+    const ParaProps &p = st().para;
+    const QTextBlockFormat format = blockFormat(p);
+    // an empty line keeps the size of its mark
+    const QTextCharFormat mark = m_runs.empty() ? charFormat(st().ch) : QTextCharFormat();
+    if (m_paragraphs == 0) {
+        m_cursor.setBlockFormat(format);
+        if (m_runs.empty())
+            m_cursor.setBlockCharFormat(mark);
+    } else {
+        m_cursor.insertBlock(format, mark);
+    }
+    ++m_paragraphs;
+    for (const auto &[text, charFormat] : m_runs)
+        m_cursor.insertText(text, charFormat);
+    m_runs.clear();
+    applyList(p);
 }
 
 QTextBlockFormat Reader::blockFormat(const ParaProps &p)
@@ -1253,10 +1274,8 @@ ListKey Reader::listKey(const ParaProps &p) const
     return ListKey{ListKind::None, 0, 0, 0, {}, {}};
 }
 
-void Reader::applyParagraph()
+void Reader::applyList(const ParaProps &p)
 {
-    const ParaProps &p = st().para;
-    m_cursor.setBlockFormat(blockFormat(p));
     const ListKey key = listKey(p);
     if (key.kind == ListKind::None) {
         m_openLists.clear();
@@ -1303,7 +1322,7 @@ void Reader::finishFontName()
     if (!name.isEmpty())
         f.families = QStringList{name};
     m_fontEntry = -1;
-    m_formatCache.clear();
+    tablesChanged();
 }
 
 void Reader::colorTableText(const char *s, qsizetype n)
@@ -1316,18 +1335,24 @@ void Reader::colorTableText(const char *s, qsizetype n)
         m_red = m_green = m_blue = 0;
         m_colorSeen = false;
     }
+    tablesChanged();
+}
+
+void Reader::tablesChanged()
+{
+    flushText();
     m_formatCache.clear();
+    m_textProps.font = staleFont;
+    m_charDirty = true;
 }
 
 void Reader::finish()
 {
     if (m_stack.empty())
         m_stack.emplace_back(); // closed early: the last state no longer matters
-    if (!m_pendingBreak) {
-        flushText();
-        if (m_paragraphHasText || m_anyParagraph)
-            applyParagraph();
-    }
+    flushText();
+    if (!m_runs.empty()) // the last paragraph had no \par
+        commitParagraph();
     m_cursor.endEditBlock();
 }
 
