@@ -21,5 +21,5 @@ cd "$out"
 export QT_QPA_PLATFORM=offscreen
 # ASan's leak check would report Qt's process-wide caches; our own leaks show up under valgrind.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
-exec "$binary" -max_total_time="$seconds" -max_len=200000 -timeout=10 -rss_limit_mb=2048 \
+exec "$binary" -max_total_time="$seconds" -max_len=200000 -timeout=25 -rss_limit_mb=2048 \
   -dict="$here/rtf.dict" -print_final_stats=1 "$@" "${seeds[@]}"

@@ -258,4 +258,22 @@ TEST(RtfWriter, SelectionAlone)
     }
 }
 
+TEST(RtfWriter, TextInASymbolFontBesideBulletsKeepsItsCharacters)
+{
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    QTextCharFormat symbol;
+    symbol.setFontFamilies({u"Symbol"_qs});
+    c.insertText(u"abc \u2022 \uF061"_qs, symbol);
+    c.insertBlock();
+    c.insertText(QStringLiteral("item"), QTextCharFormat());
+    QTextListFormat bullets;
+    bullets.setStyle(QTextListFormat::ListDisc);
+    c.createList(bullets);
+    QTextDocument back;
+    ASSERT_TRUE(rtf::readRtf(rtf::writeRtf(doc), &back));
+    EXPECT_EQ(back.toPlainText(), doc.toPlainText());
+    ASSERT_NE(back.lastBlock().textList(), nullptr);
+}
+
 } // namespace

@@ -560,7 +560,11 @@ void Reader::destination(Kw kw)
         if (s.dest == Dest::FieldInst)
             s.dest = Dest::Text;
         if (s.field >= 0) {
-            const QString target = hyperlinkTarget(m_fieldInstructions[s.field]);
+            // No address is longer; a longer one would be written again for every paragraph.
+            constexpr qsizetype longestAddress = 4096;
+            QString target = hyperlinkTarget(m_fieldInstructions[s.field]);
+            if (target.size() > longestAddress)
+                target.clear();
             m_fieldInstructions[s.field].clear();
             if (!target.isEmpty()) {
                 if (m_links.empty() || m_links.back() != target)
@@ -1176,6 +1180,12 @@ void Reader::endParagraph()
     flushText();
     commitParagraph();
     m_cellPending = false;
+    // A link ends with its paragraph: one address per paragraph of a long field result would
+    // make the written file grow with the square of the input.
+    for (auto it = m_stack.rbegin(); it != m_stack.rend() && it->ch.link >= 0; ++it) {
+        it->ch.link = -1;
+        m_charDirty = true;
+    }
 }
 
 // A paragraph goes into the document whole, once its properties are known: they may change

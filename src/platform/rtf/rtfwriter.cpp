@@ -27,6 +27,8 @@ int cp1252Byte(char16_t c)
 {
     if (c >= 0xA0 && c <= 0xFF)
         return c;
+    if (c < 0x152 || c > 0x2122) // outside the few characters 1252 adds to Latin-1
+        return -1;
     for (int i = 0; i < 32; ++i)
         if (cp1252High[i] == c && !(c >= 0x80 && c <= 0x9F))
             return 0x80 + i;
@@ -300,9 +302,23 @@ void appendText(QByteArray &m_out, QStringView s, bool &m_needSpace)
         }
         // Any other UTF-16 code unit, surrogates included, as a signed \uN with "?" for
         // readers that do not know it.
-        m_out.append("\\u");
-        m_out.append(QByteArray::number(int(short(c))));
-        m_out.append('?');
+        char unit[12] = {'\\', 'u'};
+        int n = 2;
+        int value = int(short(c));
+        if (value < 0) {
+            unit[n++] = '-';
+            value = -value;
+        }
+        char digits[6];
+        int d = 0;
+        do {
+            digits[d++] = char('0' + value % 10);
+            value /= 10;
+        } while (value);
+        while (d)
+            unit[n++] = digits[--d];
+        unit[n++] = '?';
+        m_out.append(unit, n);
     }
 }
 
@@ -496,8 +512,12 @@ QByteArray Writer::write(int from, int to)
                 return true;
         return false;
     }();
-    if (anyList)
-        m_symbolFont = fontIndex(QStringLiteral("Symbol"));
+    if (anyList) {
+        // The bullets' own Symbol entry (charset 2, glyph numbers). It holds no text: text in a
+        // font named Symbol gets an ordinary entry, so its characters keep their meaning.
+        m_fonts.append(QStringLiteral("Symbol"));
+        m_symbolFont = int(m_fonts.size()) - 1;
+    }
     m_current.font = -1;
     for (; block.isValid() && block.position() <= to; block = block.next()) {
         if (block.position() == to && block.position() != from && to < m_document.characterCount() - 1)
