@@ -48,7 +48,7 @@ Converter open(int codePage)
 struct Cache {
     std::unordered_map<int, Converter> converters;
     std::unordered_map<int, std::unique_ptr<std::array<char16_t, 256>>> tables;
-    std::unordered_map<int, bool> multiByte;
+    std::unordered_map<int, bool> supported;
 };
 
 Cache &cache()
@@ -75,7 +75,13 @@ UConverter *converterFor(int codePage)
 
 bool isSupported(int codePage)
 {
-    return open(codePage) != nullptr;
+    Cache &c = cache();
+    const auto it = c.supported.find(codePage);
+    if (it != c.supported.end())
+        return it->second;
+    const bool known = open(codePage) != nullptr;
+    c.supported.emplace(codePage, known);
+    return known;
 }
 
 void decodeAppend(const char *bytes, qsizetype length, int codePage, QString &out)
