@@ -48,6 +48,11 @@ struct TextCase {
     QString text; // paragraphs joined by "\n", \line as U+2028
 };
 
+void PrintTo(const TextCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class RtfReaderText : public ::testing::TestWithParam<TextCase> {};
 
 TEST_P(RtfReaderText, ReadsTheText)

@@ -20,8 +20,7 @@ namespace rtftest {
 
 inline QString sourceDir()
 {
-    const QString dir = qEnvironmentVariable("QUILLORY_SOURCE_DIR");
-    return dir.isEmpty() ? QStringLiteral(".") : dir;
+    return QStringLiteral(QUILLORY_SOURCE_DIR);
 }
 
 // The shared corpus of real files, or an empty string when this checkout has none.
