@@ -165,17 +165,22 @@ int main(int argc, char **argv)
             doc = nullptr;
         };
         // reader: file on disk to document, as the pane loads a note
-        const double reader = timeMs(runs, fresh, [&] { rtf::readRtf(readFile(path), doc); }, drop);
+        const double reader = timeMs(
+            runs, fresh, [&] { rtf::readRtf(readFile(path), doc); }, drop);
         QTextDocument *reference = freshDocument();
         rtf::readRtf(readFile(path), reference);
         const std::vector<Paragraph> paragraphs = paragraphsOf(*reference);
         const QString html = reference->toHtml();
-        const double feedFloor = timeMs(runs, fresh, [&] { feed(*doc, paragraphs); }, drop);
-        const double setHtml = timeMs(runs, fresh, [&] { doc->setHtml(html); }, drop);
+        const double feedFloor = timeMs(
+            runs, fresh, [&] { feed(*doc, paragraphs); }, drop);
+        const double setHtml = timeMs(
+            runs, fresh, [&] { doc->setHtml(html); }, drop);
         QByteArray written;
-        const double writer = timeMs(runs, [] {}, [&] { written = rtf::writeRtf(*reference); });
+        const double writer = timeMs(
+            runs, [] {}, [&] { written = rtf::writeRtf(*reference); });
         QString htmlOut;
-        const double toHtml = timeMs(runs, [] {}, [&] { htmlOut = reference->toHtml(); });
+        const double toHtml = timeMs(
+            runs, [] {}, [&] { htmlOut = reference->toHtml(); });
         std::printf("| %s | %lld | %.1f ms | %.1f ms | %.2f | %.1f ms | %.2f | %.1f ms | %.1f ms | %.2f |\n",
                     qPrintable(QFileInfo(path).fileName()), (long long)bytes, reader, feedFloor, reader / feedFloor,
                     setHtml, reader / setHtml, writer, toHtml, writer / toHtml);

@@ -14,8 +14,9 @@ namespace {
 TEST(PaneRtf, BulletsOfARichEditFileAreThePanesBullets)
 {
     TRichEdit pane;
-    pane.loadBytes("{\\rtf1\\ansi{\\fonttbl{\\f0 Calibri;}{\\f1\\fcharset2 Symbol;}}\\pard first\\par\r\n"
-                   "\\pard{\\pntext\\f1\\'B7\\tab}{\\*\\pn\\pnlvlblt\\pnf1\\pnindent0{\\pntxtb\\'B7}}\\fi-360\\li720 item\\par}");
+    pane.loadBytes(
+        "{\\rtf1\\ansi{\\fonttbl{\\f0 Calibri;}{\\f1\\fcharset2 Symbol;}}\\pard first\\par\r\n"
+        "\\pard{\\pntext\\f1\\'B7\\tab}{\\*\\pn\\pnlvlblt\\pnf1\\pnindent0{\\pntxtb\\'B7}}\\fi-360\\li720 item\\par}");
     EXPECT_EQ(pane.Text(), u"first\nitem"_qs);
     EXPECT_FALSE(pane.Modified());
     pane.setSelStart(0);

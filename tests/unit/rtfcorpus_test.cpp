@@ -57,7 +57,8 @@ struct LibreOfficeFault {
 const LibreOfficeFault libreOfficeFaults[] = {
     {"cocoa-invalid-unicode-unpaired-surrogates-uc0", "hi ?here", "hi \uFFFD here",
      "it writes '?' for a lone surrogate and drops the blank after it"},
-    {"cocoa-invalid-unicode-unpaired-surrogates-uc0", "lo ? here", "lo \uFFFD here", "it writes '?' for a lone surrogate"},
+    {"cocoa-invalid-unicode-unpaired-surrogates-uc0", "lo ? here", "lo \uFFFD here",
+     "it writes '?' for a lone surrogate"},
     {"cocoa-invalid-unicode-unpaired-surrogates-uc0", "pair ??here", "pair \uFFFD\uFFFD here",
      "it writes '?' for a reversed pair and drops the blank after it"},
     {"edge-font-cpg65001-utf8-bytes", "\u00E4\u00B8\u00AD\u00E5\u0153\u2039", "\u4E2D\u570B",

@@ -43,8 +43,8 @@ struct LibreOfficeMisreads {
     const char *why;
 };
 const LibreOfficeMisreads misreads[] = {
-    {"outlook-fromhtml-hebrew-cp1255-rtlpar",
-     [](QChar c) { return c.script() == QChar::Script_Hebrew || c.isPunct(); }, true,
+    {"outlook-fromhtml-hebrew-cp1255-rtlpar", [](QChar c) { return c.script() == QChar::Script_Hebrew || c.isPunct(); },
+     true,
      "in right-to-left paragraphs Hebrew letters and the punctuation among them take LibreOffice's "
      "complex-script weight, which \\b does not set, and lose the underline in its HTML"},
     {"word2003-russian-cp1251-lists-fields", [](QChar c) { return c == QChar(0x201C); }, false,
@@ -67,8 +67,13 @@ bool convert(const QString &soffice, const QString &profile, const QString &filt
              const QStringList &inputs)
 {
     QProcess p;
-    QStringList args{u"-env:UserInstallation=file://"_qs + profile, u"--headless"_qs,
-                     u"--infilter=Rich Text Format"_qs, u"--convert-to"_qs, filter, u"--outdir"_qs, outDir};
+    QStringList args{u"-env:UserInstallation=file://"_qs + profile,
+                     u"--headless"_qs,
+                     u"--infilter=Rich Text Format"_qs,
+                     u"--convert-to"_qs,
+                     filter,
+                     u"--outdir"_qs,
+                     outDir};
     p.start(soffice, args + inputs);
     return p.waitForFinished(120'000) && p.exitStatus() == QProcess::NormalExit;
 }

@@ -36,8 +36,7 @@ struct Loaded {
 };
 
 // A literal with its NUL bytes.
-template <size_t N>
-QByteArray bytes(const char (&literal)[N])
+template <size_t N> QByteArray bytes(const char (&literal)[N])
 {
     return QByteArray(literal, N - 1);
 }
@@ -155,7 +154,7 @@ TEST(RtfReader, CharacterFormatting)
     const QTextCharFormat plain = l.charOf("plain");
     EXPECT_FALSE(plain.fontItalic());
     EXPECT_FALSE(plain.hasProperty(QTextFormat::FontWeight));
-    EXPECT_FALSE(plain.hasProperty(QTextFormat::FontPointSize)); // the pane's default size
+    EXPECT_FALSE(plain.hasProperty(QTextFormat::FontPointSize));                // the pane's default size
     EXPECT_EQ(plain.fontFamilies().toStringList(), QStringList{u"Calibri"_qs}); // \plain: the \deff font
 }
 
@@ -169,7 +168,8 @@ TEST(RtfReader, TextWithoutFontOrSizeKeepsTheDocumentDefault)
 
 TEST(RtfReader, HyperlinkKeepsItsTarget)
 {
-    const Loaded l(R"({\rtf1 go {\field{\*\fldinst{HYPERLINK "https://example.org/a b" \\l "top"}}{\fldrslt{\ul\cf1 here}}} now})");
+    const Loaded l(
+        R"({\rtf1 go {\field{\*\fldinst{HYPERLINK "https://example.org/a b" \\l "top"}}{\fldrslt{\ul\cf1 here}}} now})");
     ASSERT_TRUE(l.ok);
     EXPECT_EQ(l.text(), u"go here now"_qs);
     const QTextCharFormat link = l.charOf("here");
@@ -186,7 +186,7 @@ TEST(RtfReader, ParagraphFormatting)
                    R"(\pard first line\line\pard\sa200\qc second line\par})");
     ASSERT_TRUE(l.ok);
     const QTextBlockFormat one = l.block(0).blockFormat();
-    EXPECT_DOUBLE_EQ(one.leftMargin(), 48);  // 720 twips = 0.5 in = 48 px
+    EXPECT_DOUBLE_EQ(one.leftMargin(), 48); // 720 twips = 0.5 in = 48 px
     EXPECT_DOUBLE_EQ(one.rightMargin(), 24);
     EXPECT_DOUBLE_EQ(one.textIndent(), -12);
     EXPECT_DOUBLE_EQ(one.topMargin(), 8);
@@ -213,11 +213,14 @@ TEST(RtfReader, ParagraphFormatting)
 
 TEST(RtfReader, RichEditBulletsAndNumbering)
 {
-    const Loaded l("{\\rtf1{\\fonttbl{\\f0 Calibri;}{\\f1\\fcharset2 Symbol;}}\\pard intro\\par\r\n"
-                   "\\pard{\\pntext\\f1\\'B7\\tab}{\\*\\pn\\pnlvlblt\\pnf1\\pnindent0{\\pntxtb\\'B7}}\\fi-360\\li720\\f0 one\\par\r\n"
-                   "{\\pntext\\f1\\'B7\\tab}two\\par\r\n"
-                   "\\pard{\\pntext\\f0 1)\\tab}{\\*\\pn\\pnlvlbody\\pnf0\\pnindent0\\pnstart1\\pnlcltr{\\pntxta)}}\\fi-360\\li720 a\\par\r\n"
-                   "{\\pntext\\f0 2)\\tab}b\\par\r\n\\pard after\\par}");
+    const Loaded l(
+        "{\\rtf1{\\fonttbl{\\f0 Calibri;}{\\f1\\fcharset2 Symbol;}}\\pard intro\\par\r\n"
+        "\\pard{\\pntext\\f1\\'B7\\tab}{\\*\\pn\\pnlvlblt\\pnf1\\pnindent0{\\pntxtb\\'B7}}\\fi-360\\li720\\f0 "
+        "one\\par\r\n"
+        "{\\pntext\\f1\\'B7\\tab}two\\par\r\n"
+        "\\pard{\\pntext\\f0 "
+        "1)\\tab}{\\*\\pn\\pnlvlbody\\pnf0\\pnindent0\\pnstart1\\pnlcltr{\\pntxta)}}\\fi-360\\li720 a\\par\r\n"
+        "{\\pntext\\f0 2)\\tab}b\\par\r\n\\pard after\\par}");
     ASSERT_TRUE(l.ok);
     EXPECT_EQ(l.text(), u"intro\none\ntwo\na\nb\nafter"_qs); // labels are the list's, not text
     EXPECT_EQ(l.block(0).textList(), nullptr);
@@ -236,11 +239,12 @@ TEST(RtfReader, RichEditBulletsAndNumbering)
 
 TEST(RtfReader, WordListTable)
 {
-    const Loaded l(R"({\rtf1{\*\listtable{\list\listtemplateid9{\listlevel\levelnfc0{\leveltext\'02\'00.;}{\levelnumbers\'01;}})"
-                   R"({\listlevel\levelnfc23{\leveltext\'01\u-3913 ?;}}\listid77}})"
-                   R"({\*\listoverridetable{\listoverride\listid77\listoverridecount0\ls1}})"
-                   R"(\pard{\listtext 1.\tab}\ls1\ilvl0 first\par{\listtext\'b7\tab}\ls1\ilvl1 inner\par)"
-                   R"({\listtext 2.\tab}\ls1\ilvl0 second\par\pard plain\par})");
+    const Loaded l(
+        R"({\rtf1{\*\listtable{\list\listtemplateid9{\listlevel\levelnfc0{\leveltext\'02\'00.;}{\levelnumbers\'01;}})"
+        R"({\listlevel\levelnfc23{\leveltext\'01\u-3913 ?;}}\listid77}})"
+        R"({\*\listoverridetable{\listoverride\listid77\listoverridecount0\ls1}})"
+        R"(\pard{\listtext 1.\tab}\ls1\ilvl0 first\par{\listtext\'b7\tab}\ls1\ilvl1 inner\par)"
+        R"({\listtext 2.\tab}\ls1\ilvl0 second\par\pard plain\par})");
     ASSERT_TRUE(l.ok);
     EXPECT_EQ(l.text(), u"first\ninner\nsecond\nplain"_qs);
     QTextList *outer = l.block(0).textList();

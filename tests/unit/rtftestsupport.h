@@ -5,8 +5,8 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
-#include <QString>
 #include <QRegularExpression>
+#include <QString>
 #include <QStringList>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -73,8 +73,8 @@ inline QString textWithLabels(const QTextDocument &document)
             out += u'\n';
         if (QTextList *list = b.textList()) {
             const auto style = list->format().style();
-            const bool bullet = style == QTextListFormat::ListDisc || style == QTextListFormat::ListCircle
-                                || style == QTextListFormat::ListSquare;
+            const bool bullet = style == QTextListFormat::ListDisc || style == QTextListFormat::ListCircle ||
+                                style == QTextListFormat::ListSquare;
             out += (bullet ? QStringLiteral("\u2022") : list->itemText(b)) + u' ';
         }
         out += b.text();
@@ -135,9 +135,9 @@ inline std::string styleDifference(const std::vector<StyledChar> &ours, const st
         auto flags = [](const StyledChar &s) {
             return std::string(s.bold ? "b" : "-") + (s.italic ? "i" : "-") + (s.underline ? "u" : "-");
         };
-        return "at visible character " + std::to_string(i) + " (\"" + context.toStdString() + "\"): ours "
-               + flags(ours[i]) + " '" + QString(QChar(ours[i].c)).toStdString() + "', theirs " + flags(theirs[i])
-               + " '" + QString(QChar(theirs[i].c)).toStdString() + "'";
+        return "at visible character " + std::to_string(i) + " (\"" + context.toStdString() + "\"): ours " +
+               flags(ours[i]) + " '" + QString(QChar(ours[i].c)).toStdString() + "', theirs " + flags(theirs[i]) +
+               " '" + QString(QChar(theirs[i].c)).toStdString() + "'";
     }
     if (ours.size() != theirs.size())
         return "lengths differ: " + std::to_string(ours.size()) + " vs " + std::to_string(theirs.size());

@@ -41,13 +41,15 @@ void fillNote(QTextDocument &doc)
     c.insertText(QStringLiteral("red "), chars({[](auto &f) { f.setForeground(QColor(200, 10, 20)); }}));
     c.insertText(QStringLiteral("marked "), chars({[](auto &f) { f.setBackground(QColor(255, 255, 0)); }}));
     c.insertText(QStringLiteral("courier "), chars({[](auto &f) { f.setFontFamilies({u"Courier New"_qs}); },
-                                                   [](auto &f) { f.setFontPointSize(13.5); }}));
-    c.insertText(QStringLiteral("up"), chars({[](auto &f) { f.setVerticalAlignment(QTextCharFormat::AlignSuperScript); }}));
-    c.insertText(QStringLiteral("down"), chars({[](auto &f) { f.setVerticalAlignment(QTextCharFormat::AlignSubScript); }}));
-    c.insertText(QStringLiteral("all"), chars({[](auto &f) { f.setFontWeight(QFont::Bold); },
-                                               [](auto &f) { f.setFontItalic(true); },
-                                               [](auto &f) { f.setFontUnderline(true); },
-                                               [](auto &f) { f.setForeground(QColor(0, 0, 255)); }}));
+                                                    [](auto &f) { f.setFontPointSize(13.5); }}));
+    c.insertText(QStringLiteral("up"),
+                 chars({[](auto &f) { f.setVerticalAlignment(QTextCharFormat::AlignSuperScript); }}));
+    c.insertText(QStringLiteral("down"),
+                 chars({[](auto &f) { f.setVerticalAlignment(QTextCharFormat::AlignSubScript); }}));
+    c.insertText(
+        QStringLiteral("all"),
+        chars({[](auto &f) { f.setFontWeight(QFont::Bold); }, [](auto &f) { f.setFontItalic(true); },
+               [](auto &f) { f.setFontUnderline(true); }, [](auto &f) { f.setForeground(QColor(0, 0, 255)); }}));
 
     QTextBlockFormat spaced;
     spaced.setAlignment(Qt::AlignHCenter);
@@ -96,9 +98,10 @@ void fillNote(QTextDocument &doc)
     c.insertBlock(QTextBlockFormat(), chars({[](auto &f) { f.setFontPointSize(20); }})); // empty, 20 pt
     c.insertBlock(QTextBlockFormat(), QTextCharFormat());
     c.insertText(QStringLiteral("see "));
-    c.insertText(QStringLiteral("the site"), chars({[](auto &f) { f.setAnchor(true); },
-                                                    [](auto &f) { f.setAnchorHref(u"https://example.org/{a}/b\\c?q=1&r=2"_qs); },
-                                                    [](auto &f) { f.setFontUnderline(true); }}));
+    c.insertText(QStringLiteral("the site"),
+                 chars({[](auto &f) { f.setAnchor(true); },
+                        [](auto &f) { f.setAnchorHref(u"https://example.org/{a}/b\\c?q=1&r=2"_qs); },
+                        [](auto &f) { f.setFontUnderline(true); }}));
     c.insertText(QStringLiteral(" now"));
     c.insertBlock(QTextBlockFormat(), QTextCharFormat()); // the note ends with an empty paragraph
 }
@@ -241,8 +244,8 @@ TEST(RtfWriter, SelectionAlone)
         int from, to;
         QString text;
     };
-    for (const Case &k : {Case{4, 9, u"two t"_qs}, Case{8, 18, u"three\nfour"_qs}, Case{4, 14, u"two three"_qs} /* its paragraph mark ends it */,
-                          Case{5, 5, QString()}}) {
+    for (const Case &k : {Case{4, 9, u"two t"_qs}, Case{8, 18, u"three\nfour"_qs},
+                          Case{4, 14, u"two three"_qs} /* its paragraph mark ends it */, Case{5, 5, QString()}}) {
         SCOPED_TRACE(k.text.toStdString());
         QTextCursor selection(&doc);
         selection.setPosition(k.from);

@@ -37,25 +37,127 @@ constexpr int staleFont = -2'000'000'000;
 enum class Kw : unsigned char {
     Unknown,
     // destinations we read
-    Rtf, FontTable, ColorTable, Field, FieldInst, FieldResult, Pn, PnTextAfter, PnTextBefore, ListTable, List,
-    ListLevel, ListOverrideTable, ListOverride, Upr, Ud, Object, Result,
+    Rtf,
+    FontTable,
+    ColorTable,
+    Field,
+    FieldInst,
+    FieldResult,
+    Pn,
+    PnTextAfter,
+    PnTextBefore,
+    ListTable,
+    List,
+    ListLevel,
+    ListOverrideTable,
+    ListOverride,
+    Upr,
+    Ud,
+    Object,
+    Result,
     // destinations skipped whole
     SkipDestination,
     // document
-    Ansi, Mac, Pc, Pca, AnsiCodePage, DefaultFont,
+    Ansi,
+    Mac,
+    Pc,
+    Pca,
+    AnsiCodePage,
+    DefaultFont,
     // fonts and colours
-    F, FCharset, Cpg, Red, Green, Blue,
+    F,
+    FCharset,
+    Cpg,
+    Red,
+    Green,
+    Blue,
     // characters
-    Plain, Fs, B, I, Ul, UlDouble, UlDotted, UlDash, UlDashDot, UlDashDotDot, UlWave, UlThick, UlWords, UlNone,
-    Strike, StrikeDouble, Cf, Cb, Highlight, Super, Sub, NoSuperSub, Up, Dn, Uc, U,
+    Plain,
+    Fs,
+    B,
+    I,
+    Ul,
+    UlDouble,
+    UlDotted,
+    UlDash,
+    UlDashDot,
+    UlDashDotDot,
+    UlWave,
+    UlThick,
+    UlWords,
+    UlNone,
+    Strike,
+    StrikeDouble,
+    Cf,
+    Cb,
+    Highlight,
+    Super,
+    Sub,
+    NoSuperSub,
+    Up,
+    Dn,
+    Uc,
+    U,
     // special characters
-    Par, Line, Tab, Page, Sect, Cell, Row, EmDash, EnDash, EmSpace, EnSpace, QmSpace, Bullet, LQuote, RQuote,
-    LDblQuote, RDblQuote, Zwj, Zwnj, LtrMark, RtlMark, Bin, FootnoteMark,
+    Par,
+    Line,
+    Tab,
+    Page,
+    Sect,
+    Cell,
+    Row,
+    EmDash,
+    EnDash,
+    EmSpace,
+    EnSpace,
+    QmSpace,
+    Bullet,
+    LQuote,
+    RQuote,
+    LDblQuote,
+    RDblQuote,
+    Zwj,
+    Zwnj,
+    LtrMark,
+    RtlMark,
+    Bin,
+    FootnoteMark,
     // paragraphs
-    Pard, Li, Ri, Fi, Sb, Sa, Sl, SlMult, Ql, Qc, Qr, Qj, RtlPar, LtrPar, Tx, Tqr, Tqc, Tqdec, InTable, Ls, Ilvl,
+    Pard,
+    Li,
+    Ri,
+    Fi,
+    Sb,
+    Sa,
+    Sl,
+    SlMult,
+    Ql,
+    Qc,
+    Qr,
+    Qj,
+    RtlPar,
+    LtrPar,
+    Tx,
+    Tqr,
+    Tqc,
+    Tqdec,
+    InTable,
+    Ls,
+    Ilvl,
     // paragraph numbering (Word 6 form) and list table
-    PnLvlBullet, PnLvlBody, PnLvlCont, PnLvl, PnDec, PnUcLtr, PnLcLtr, PnUcRm, PnLcRm, PnStart,
-    ListId, LevelNfc, LevelStartAt,
+    PnLvlBullet,
+    PnLvlBody,
+    PnLvlCont,
+    PnLvl,
+    PnDec,
+    PnUcLtr,
+    PnLcLtr,
+    PnUcRm,
+    PnLcRm,
+    PnStart,
+    ListId,
+    LevelNfc,
+    LevelStartAt,
 };
 
 struct KeywordTable {
@@ -63,56 +165,169 @@ struct KeywordTable {
     KeywordTable()
     {
         const std::pair<const char *, Kw> entries[] = {
-            {"rtf", Kw::Rtf}, {"fonttbl", Kw::FontTable}, {"colortbl", Kw::ColorTable}, {"field", Kw::Field},
-            {"fldinst", Kw::FieldInst}, {"fldrslt", Kw::FieldResult}, {"pn", Kw::Pn}, {"pntxta", Kw::PnTextAfter},
-            {"pntxtb", Kw::PnTextBefore}, {"listtable", Kw::ListTable}, {"list", Kw::List},
-            {"listlevel", Kw::ListLevel}, {"listoverridetable", Kw::ListOverrideTable},
-            {"listoverride", Kw::ListOverride}, {"upr", Kw::Upr}, {"ud", Kw::Ud}, {"object", Kw::Object},
+            {"rtf", Kw::Rtf},
+            {"fonttbl", Kw::FontTable},
+            {"colortbl", Kw::ColorTable},
+            {"field", Kw::Field},
+            {"fldinst", Kw::FieldInst},
+            {"fldrslt", Kw::FieldResult},
+            {"pn", Kw::Pn},
+            {"pntxta", Kw::PnTextAfter},
+            {"pntxtb", Kw::PnTextBefore},
+            {"listtable", Kw::ListTable},
+            {"list", Kw::List},
+            {"listlevel", Kw::ListLevel},
+            {"listoverridetable", Kw::ListOverrideTable},
+            {"listoverride", Kw::ListOverride},
+            {"upr", Kw::Upr},
+            {"ud", Kw::Ud},
+            {"object", Kw::Object},
             {"result", Kw::Result},
             // Not text of the document (or an alternative to text shown elsewhere).
-            {"info", Kw::SkipDestination}, {"stylesheet", Kw::SkipDestination}, {"pict", Kw::SkipDestination},
-            {"pntext", Kw::SkipDestination}, {"listtext", Kw::SkipDestination},
-            {"leveltext", Kw::SkipDestination}, {"levelnumbers", Kw::SkipDestination},
-            {"listname", Kw::SkipDestination}, {"header", Kw::SkipDestination}, {"headerl", Kw::SkipDestination},
-            {"headerr", Kw::SkipDestination}, {"headerf", Kw::SkipDestination}, {"footer", Kw::SkipDestination},
-            {"footerl", Kw::SkipDestination}, {"footerr", Kw::SkipDestination}, {"footerf", Kw::SkipDestination},
-            {"footnote", Kw::SkipDestination}, {"annotation", Kw::SkipDestination}, {"xe", Kw::SkipDestination},
-            {"tc", Kw::SkipDestination}, {"nonshppict", Kw::SkipDestination},
-            {"nonesttables", Kw::SkipDestination}, {"filetbl", Kw::SkipDestination},
-            {"revtbl", Kw::SkipDestination}, {"ftnsep", Kw::SkipDestination}, {"ftnsepc", Kw::SkipDestination},
-            {"aftnsep", Kw::SkipDestination}, {"aftnsepc", Kw::SkipDestination}, {"shp", Kw::SkipDestination},
-            {"do", Kw::SkipDestination}, {"objdata", Kw::SkipDestination}, {"objclass", Kw::SkipDestination},
-            {"themedata", Kw::SkipDestination}, {"colorschememapping", Kw::SkipDestination},
-            {"datastore", Kw::SkipDestination}, {"latentstyles", Kw::SkipDestination},
-            {"generator", Kw::SkipDestination}, {"private", Kw::SkipDestination},
-            {"ansi", Kw::Ansi}, {"mac", Kw::Mac}, {"pc", Kw::Pc}, {"pca", Kw::Pca},
-            {"ansicpg", Kw::AnsiCodePage}, {"deff", Kw::DefaultFont},
-            {"f", Kw::F}, {"fcharset", Kw::FCharset}, {"cpg", Kw::Cpg}, {"red", Kw::Red}, {"green", Kw::Green},
+            {"info", Kw::SkipDestination},
+            {"stylesheet", Kw::SkipDestination},
+            {"pict", Kw::SkipDestination},
+            {"pntext", Kw::SkipDestination},
+            {"listtext", Kw::SkipDestination},
+            {"leveltext", Kw::SkipDestination},
+            {"levelnumbers", Kw::SkipDestination},
+            {"listname", Kw::SkipDestination},
+            {"header", Kw::SkipDestination},
+            {"headerl", Kw::SkipDestination},
+            {"headerr", Kw::SkipDestination},
+            {"headerf", Kw::SkipDestination},
+            {"footer", Kw::SkipDestination},
+            {"footerl", Kw::SkipDestination},
+            {"footerr", Kw::SkipDestination},
+            {"footerf", Kw::SkipDestination},
+            {"footnote", Kw::SkipDestination},
+            {"annotation", Kw::SkipDestination},
+            {"xe", Kw::SkipDestination},
+            {"tc", Kw::SkipDestination},
+            {"nonshppict", Kw::SkipDestination},
+            {"nonesttables", Kw::SkipDestination},
+            {"filetbl", Kw::SkipDestination},
+            {"revtbl", Kw::SkipDestination},
+            {"ftnsep", Kw::SkipDestination},
+            {"ftnsepc", Kw::SkipDestination},
+            {"aftnsep", Kw::SkipDestination},
+            {"aftnsepc", Kw::SkipDestination},
+            {"shp", Kw::SkipDestination},
+            {"do", Kw::SkipDestination},
+            {"objdata", Kw::SkipDestination},
+            {"objclass", Kw::SkipDestination},
+            {"themedata", Kw::SkipDestination},
+            {"colorschememapping", Kw::SkipDestination},
+            {"datastore", Kw::SkipDestination},
+            {"latentstyles", Kw::SkipDestination},
+            {"generator", Kw::SkipDestination},
+            {"private", Kw::SkipDestination},
+            {"ansi", Kw::Ansi},
+            {"mac", Kw::Mac},
+            {"pc", Kw::Pc},
+            {"pca", Kw::Pca},
+            {"ansicpg", Kw::AnsiCodePage},
+            {"deff", Kw::DefaultFont},
+            {"f", Kw::F},
+            {"fcharset", Kw::FCharset},
+            {"cpg", Kw::Cpg},
+            {"red", Kw::Red},
+            {"green", Kw::Green},
             {"blue", Kw::Blue},
-            {"plain", Kw::Plain}, {"fs", Kw::Fs}, {"b", Kw::B}, {"i", Kw::I}, {"ul", Kw::Ul},
-            {"uldb", Kw::UlDouble}, {"uld", Kw::UlDotted}, {"uldash", Kw::UlDash}, {"uldashd", Kw::UlDashDot},
-            {"uldashdd", Kw::UlDashDotDot}, {"ulwave", Kw::UlWave}, {"ulhwave", Kw::UlWave},
-            {"ululdbwave", Kw::UlWave}, {"ulth", Kw::UlThick}, {"ulthd", Kw::UlDotted},
-            {"ulthdash", Kw::UlDash}, {"ulthdashd", Kw::UlDashDot}, {"ulthdashdd", Kw::UlDashDotDot},
-            {"ulldash", Kw::UlDash}, {"ulthldash", Kw::UlDash}, {"ulw", Kw::UlWords}, {"ulnone", Kw::UlNone},
-            {"strike", Kw::Strike}, {"striked", Kw::StrikeDouble}, {"cf", Kw::Cf}, {"cb", Kw::Cb},
-            {"chcbpat", Kw::Cb}, {"highlight", Kw::Highlight}, {"super", Kw::Super}, {"sub", Kw::Sub},
-            {"nosupersub", Kw::NoSuperSub}, {"up", Kw::Up}, {"dn", Kw::Dn}, {"uc", Kw::Uc}, {"u", Kw::U},
-            {"par", Kw::Par}, {"line", Kw::Line}, {"tab", Kw::Tab}, {"page", Kw::Page}, {"sect", Kw::Sect},
-            {"cell", Kw::Cell}, {"nestcell", Kw::Cell}, {"row", Kw::Row}, {"nestrow", Kw::Row},
-            {"emdash", Kw::EmDash}, {"endash", Kw::EnDash}, {"emspace", Kw::EmSpace},
-            {"enspace", Kw::EnSpace}, {"qmspace", Kw::QmSpace}, {"bullet", Kw::Bullet}, {"lquote", Kw::LQuote},
-            {"rquote", Kw::RQuote}, {"ldblquote", Kw::LDblQuote}, {"rdblquote", Kw::RDblQuote},
-            {"zwj", Kw::Zwj}, {"zwnj", Kw::Zwnj}, {"ltrmark", Kw::LtrMark}, {"rtlmark", Kw::RtlMark},
-            {"bin", Kw::Bin}, {"chftn", Kw::FootnoteMark},
-            {"pard", Kw::Pard}, {"li", Kw::Li}, {"ri", Kw::Ri}, {"fi", Kw::Fi}, {"sb", Kw::Sb}, {"sa", Kw::Sa},
-            {"sl", Kw::Sl}, {"slmult", Kw::SlMult}, {"ql", Kw::Ql}, {"qc", Kw::Qc}, {"qr", Kw::Qr},
-            {"qj", Kw::Qj}, {"rtlpar", Kw::RtlPar}, {"ltrpar", Kw::LtrPar}, {"tx", Kw::Tx}, {"tqr", Kw::Tqr},
-            {"tqc", Kw::Tqc}, {"tqdec", Kw::Tqdec}, {"intbl", Kw::InTable}, {"ls", Kw::Ls}, {"ilvl", Kw::Ilvl},
-            {"pnlvlblt", Kw::PnLvlBullet}, {"pnlvlbody", Kw::PnLvlBody}, {"pnlvlcont", Kw::PnLvlCont},
-            {"pnlvl", Kw::PnLvl}, {"pndec", Kw::PnDec}, {"pnucltr", Kw::PnUcLtr}, {"pnlcltr", Kw::PnLcLtr},
-            {"pnucrm", Kw::PnUcRm}, {"pnlcrm", Kw::PnLcRm}, {"pnstart", Kw::PnStart},
-            {"listid", Kw::ListId}, {"levelnfc", Kw::LevelNfc}, {"levelnfcn", Kw::LevelNfc},
+            {"plain", Kw::Plain},
+            {"fs", Kw::Fs},
+            {"b", Kw::B},
+            {"i", Kw::I},
+            {"ul", Kw::Ul},
+            {"uldb", Kw::UlDouble},
+            {"uld", Kw::UlDotted},
+            {"uldash", Kw::UlDash},
+            {"uldashd", Kw::UlDashDot},
+            {"uldashdd", Kw::UlDashDotDot},
+            {"ulwave", Kw::UlWave},
+            {"ulhwave", Kw::UlWave},
+            {"ululdbwave", Kw::UlWave},
+            {"ulth", Kw::UlThick},
+            {"ulthd", Kw::UlDotted},
+            {"ulthdash", Kw::UlDash},
+            {"ulthdashd", Kw::UlDashDot},
+            {"ulthdashdd", Kw::UlDashDotDot},
+            {"ulldash", Kw::UlDash},
+            {"ulthldash", Kw::UlDash},
+            {"ulw", Kw::UlWords},
+            {"ulnone", Kw::UlNone},
+            {"strike", Kw::Strike},
+            {"striked", Kw::StrikeDouble},
+            {"cf", Kw::Cf},
+            {"cb", Kw::Cb},
+            {"chcbpat", Kw::Cb},
+            {"highlight", Kw::Highlight},
+            {"super", Kw::Super},
+            {"sub", Kw::Sub},
+            {"nosupersub", Kw::NoSuperSub},
+            {"up", Kw::Up},
+            {"dn", Kw::Dn},
+            {"uc", Kw::Uc},
+            {"u", Kw::U},
+            {"par", Kw::Par},
+            {"line", Kw::Line},
+            {"tab", Kw::Tab},
+            {"page", Kw::Page},
+            {"sect", Kw::Sect},
+            {"cell", Kw::Cell},
+            {"nestcell", Kw::Cell},
+            {"row", Kw::Row},
+            {"nestrow", Kw::Row},
+            {"emdash", Kw::EmDash},
+            {"endash", Kw::EnDash},
+            {"emspace", Kw::EmSpace},
+            {"enspace", Kw::EnSpace},
+            {"qmspace", Kw::QmSpace},
+            {"bullet", Kw::Bullet},
+            {"lquote", Kw::LQuote},
+            {"rquote", Kw::RQuote},
+            {"ldblquote", Kw::LDblQuote},
+            {"rdblquote", Kw::RDblQuote},
+            {"zwj", Kw::Zwj},
+            {"zwnj", Kw::Zwnj},
+            {"ltrmark", Kw::LtrMark},
+            {"rtlmark", Kw::RtlMark},
+            {"bin", Kw::Bin},
+            {"chftn", Kw::FootnoteMark},
+            {"pard", Kw::Pard},
+            {"li", Kw::Li},
+            {"ri", Kw::Ri},
+            {"fi", Kw::Fi},
+            {"sb", Kw::Sb},
+            {"sa", Kw::Sa},
+            {"sl", Kw::Sl},
+            {"slmult", Kw::SlMult},
+            {"ql", Kw::Ql},
+            {"qc", Kw::Qc},
+            {"qr", Kw::Qr},
+            {"qj", Kw::Qj},
+            {"rtlpar", Kw::RtlPar},
+            {"ltrpar", Kw::LtrPar},
+            {"tx", Kw::Tx},
+            {"tqr", Kw::Tqr},
+            {"tqc", Kw::Tqc},
+            {"tqdec", Kw::Tqdec},
+            {"intbl", Kw::InTable},
+            {"ls", Kw::Ls},
+            {"ilvl", Kw::Ilvl},
+            {"pnlvlblt", Kw::PnLvlBullet},
+            {"pnlvlbody", Kw::PnLvlBody},
+            {"pnlvlcont", Kw::PnLvlCont},
+            {"pnlvl", Kw::PnLvl},
+            {"pndec", Kw::PnDec},
+            {"pnucltr", Kw::PnUcLtr},
+            {"pnlcltr", Kw::PnLcLtr},
+            {"pnucrm", Kw::PnUcRm},
+            {"pnlcrm", Kw::PnLcRm},
+            {"pnstart", Kw::PnStart},
+            {"listid", Kw::ListId},
+            {"levelnfc", Kw::LevelNfc},
+            {"levelnfcn", Kw::LevelNfc},
             {"levelstartat", Kw::LevelStartAt},
         };
         map.reserve(std::size(entries) * 2);
@@ -134,28 +349,41 @@ const KeywordTable &keywords()
 
 // Where the text of a group goes.
 enum class Dest : unsigned char {
-    Text, FontTable, ColorTable, FieldInst, Pn, PnTextBefore, PnTextAfter, ListTable, List, ListLevel,
-    ListOverrideTable, ListOverride, OverrideLevel, Upr, Discard
+    Text,
+    FontTable,
+    ColorTable,
+    FieldInst,
+    Pn,
+    PnTextBefore,
+    PnTextAfter,
+    ListTable,
+    List,
+    ListLevel,
+    ListOverrideTable,
+    ListOverride,
+    OverrideLevel,
+    Upr,
+    Discard
 };
 
 enum class ListKind : unsigned char { None, Bullet, Numbered, Continue };
 
 struct CharProps {
-    int font = -1;       // font table index; -1: none named (the document default font)
-    int halfPoints = 0;  // 0: no size named (the document default size)
-    int foreground = 0;  // colour table index; 0: automatic
+    int font = -1;      // font table index; -1: none named (the document default font)
+    int halfPoints = 0; // 0: no size named (the document default size)
+    int foreground = 0; // colour table index; 0: automatic
     int background = 0;
-    int link = -1;       // index into the reader's hyperlink targets
+    int link = -1;                                                // index into the reader's hyperlink targets
     unsigned char bold = 0, italic = 0, strike = 0, vertical = 0; // vertical: 1 super, 2 sub
-    unsigned char underline = 0; // a QTextCharFormat::UnderlineStyle, 0 none
+    unsigned char underline = 0;                                  // a QTextCharFormat::UnderlineStyle, 0 none
     bool operator==(const CharProps &) const = default;
 };
 
 struct CharPropsHash {
     size_t operator()(const CharProps &c) const
     {
-        size_t h = size_t(c.font) * 1000003u ^ size_t(c.halfPoints) * 10007u ^ size_t(c.foreground) * 101u
-                   ^ size_t(c.background) * 4099u ^ size_t(c.link) * 65599u;
+        size_t h = size_t(c.font) * 1000003u ^ size_t(c.halfPoints) * 10007u ^ size_t(c.foreground) * 101u ^
+                   size_t(c.background) * 4099u ^ size_t(c.link) * 65599u;
         return h ^ (c.bold | c.italic << 1 | c.strike << 2 | c.vertical << 3 | c.underline << 5);
     }
 };
@@ -181,7 +409,7 @@ struct State {
     CharProps ch;
     ParaProps para;
     Dest dest = Dest::Text;
-    Dest uprOuter = Dest::Text; // where an \ud inside this \upr sends its text
+    Dest uprOuter = Dest::Text;      // where an \ud inside this \upr sends its text
     unsigned char fallbackCount = 1; // \uc
     int field = -1;
 };
@@ -190,7 +418,7 @@ struct Font {
     QStringList families;
     QByteArray nameBytes;
     QString name;
-    int codePage = 0; // 0: the document's
+    int codePage = 0;           // 0: the document's
     bool codePageNamed = false; // by \cpg, which wins over \fcharset
     bool symbol = false;
 };
@@ -211,8 +439,8 @@ struct ListKey {
     QString before, after;
     bool operator<(const ListKey &o) const
     {
-        return std::tie(kind, style, listOverride, level, before, after)
-               < std::tie(o.kind, o.style, o.listOverride, o.level, o.before, o.after);
+        return std::tie(kind, style, listOverride, level, before, after) <
+               std::tie(o.kind, o.style, o.listOverride, o.level, o.before, o.after);
     }
 };
 
@@ -358,7 +586,7 @@ private:
     bool m_blockFormatValid = false;
 
     std::vector<std::pair<QString, QTextCharFormat>> m_runs; // the paragraph being read
-    int m_paragraphs = 0; // paragraphs in the document so far
+    int m_paragraphs = 0;                                    // paragraphs in the document so far
     bool m_cellPending = false;
     std::map<ListKey, QTextList *> m_openLists;
 };
@@ -501,9 +729,12 @@ void Reader::controlSymbol(char c)
     if (c == '\'') {
         // Two hex digits; anything else is dropped with the escape.
         auto hex = [](char h) {
-            if (h >= '0' && h <= '9') return h - '0';
-            if (h >= 'a' && h <= 'f') return h - 'a' + 10;
-            if (h >= 'A' && h <= 'F') return h - 'A' + 10;
+            if (h >= '0' && h <= '9')
+                return h - '0';
+            if (h >= 'a' && h <= 'f')
+                return h - 'a' + 10;
+            if (h >= 'A' && h <= 'F')
+                return h - 'A' + 10;
             return -1;
         };
         const int hi = m_p < m_end ? hex(*m_p) : -1;
@@ -526,15 +757,30 @@ void Reader::controlSymbol(char c)
     switch (c) {
     case '\\':
     case '{':
-    case '}': asciiText(&c, 1); break;
-    case '*': m_star = true; break;
-    case '~': special(u'\u00A0'); break;
-    case '-': special(u'\u00AD'); break;
-    case '_': special(u'\u2011'); break;
+    case '}':
+        asciiText(&c, 1);
+        break;
+    case '*':
+        m_star = true;
+        break;
+    case '~':
+        special(u'\u00A0');
+        break;
+    case '-':
+        special(u'\u00AD');
+        break;
+    case '_':
+        special(u'\u2011');
+        break;
     case '\r':
-    case '\n': keyword(Kw::Par, false, 0); break;
-    case '\t': special(u'\t'); break;
-    default: break; // \: \| and the like: index and formula marks
+    case '\n':
+        keyword(Kw::Par, false, 0);
+        break;
+    case '\t':
+        special(u'\t');
+        break;
+    default:
+        break; // \: \| and the like: index and formula marks
     }
 }
 
@@ -542,8 +788,11 @@ void Reader::destination(Kw kw)
 {
     State &s = st();
     switch (kw) {
-    case Kw::Rtf: break;
-    case Kw::FontTable: s.dest = Dest::FontTable; break;
+    case Kw::Rtf:
+        break;
+    case Kw::FontTable:
+        s.dest = Dest::FontTable;
+        break;
     case Kw::ColorTable:
         s.dest = Dest::ColorTable;
         m_colors.clear();
@@ -555,7 +804,9 @@ void Reader::destination(Kw kw)
             s.field = int(m_fieldInstructions.size()) - 1;
         }
         break;
-    case Kw::FieldInst: s.dest = s.field >= 0 ? Dest::FieldInst : Dest::Discard; break;
+    case Kw::FieldInst:
+        s.dest = s.field >= 0 ? Dest::FieldInst : Dest::Discard;
+        break;
     case Kw::FieldResult:
         if (s.dest == Dest::FieldInst)
             s.dest = Dest::Text;
@@ -581,9 +832,17 @@ void Reader::destination(Kw kw)
         s.para.pnBefore.clear();
         s.para.pnAfter.clear();
         break;
-    case Kw::PnTextBefore: s.dest = Dest::PnTextBefore; s.para.pnBefore.clear(); break;
-    case Kw::PnTextAfter: s.dest = Dest::PnTextAfter; s.para.pnAfter.clear(); break;
-    case Kw::ListTable: s.dest = Dest::ListTable; break;
+    case Kw::PnTextBefore:
+        s.dest = Dest::PnTextBefore;
+        s.para.pnBefore.clear();
+        break;
+    case Kw::PnTextAfter:
+        s.dest = Dest::PnTextAfter;
+        s.para.pnAfter.clear();
+        break;
+    case Kw::ListTable:
+        s.dest = Dest::ListTable;
+        break;
     case Kw::List:
         if (s.dest == Dest::ListTable && m_lists.size() < size_t(maxTableEntries)) {
             m_lists.emplace_back();
@@ -602,7 +861,9 @@ void Reader::destination(Kw kw)
             s.dest = Dest::Discard;
         }
         break;
-    case Kw::ListOverrideTable: s.dest = Dest::ListOverrideTable; break;
+    case Kw::ListOverrideTable:
+        s.dest = Dest::ListOverrideTable;
+        break;
     case Kw::ListOverride:
         s.dest = s.dest == Dest::ListOverrideTable ? Dest::ListOverride : Dest::Discard;
         m_overrideListId = 0;
@@ -616,9 +877,12 @@ void Reader::destination(Kw kw)
         if (s.dest == Dest::Upr)
             s.dest = s.uprOuter;
         break;
-    case Kw::Object: break; // its \objdata is skipped, its \result shown
-    case Kw::Result: break;
-    default: break;
+    case Kw::Object:
+        break; // its \objdata is skipped, its \result shown
+    case Kw::Result:
+        break;
+    default:
+        break;
     }
 }
 
@@ -628,19 +892,30 @@ void Reader::keyword(Kw kw, bool hasParam, int param)
     const int on = hasParam ? param : 1;
     auto charChange = [this] { m_charDirty = true; };
     switch (kw) {
-    case Kw::Unknown: break;
+    case Kw::Unknown:
+        break;
     // document
-    case Kw::Ansi: m_ansiCodePage = 1252; break;
-    case Kw::Mac: m_ansiCodePage = 10000; break;
-    case Kw::Pc: m_ansiCodePage = 437; break;
-    case Kw::Pca: m_ansiCodePage = 850; break;
+    case Kw::Ansi:
+        m_ansiCodePage = 1252;
+        break;
+    case Kw::Mac:
+        m_ansiCodePage = 10000;
+        break;
+    case Kw::Pc:
+        m_ansiCodePage = 437;
+        break;
+    case Kw::Pca:
+        m_ansiCodePage = 850;
+        break;
     case Kw::AnsiCodePage:
         if (param > 0 && codepages::isSupported(param)) {
             m_ansiCodePage = param;
             tablesChanged();
         }
         break;
-    case Kw::DefaultFont: m_defaultFont = param; break;
+    case Kw::DefaultFont:
+        m_defaultFont = param;
+        break;
     // fonts and colours
     case Kw::F:
         if (s.dest == Dest::FontTable) {
@@ -665,44 +940,111 @@ void Reader::keyword(Kw kw, bool hasParam, int param)
         }
         break;
     case Kw::Cpg:
-        if (s.dest == Dest::FontTable && m_fontEntry >= 0 && param > 0 && codepages::isSupported(param))
-        {
+        if (s.dest == Dest::FontTable && m_fontEntry >= 0 && param > 0 && codepages::isSupported(param)) {
             m_fonts[m_fontEntry].codePage = param;
             m_fonts[m_fontEntry].codePageNamed = true;
         }
         break;
-    case Kw::Red: m_red = std::clamp(param, 0, 255); m_colorSeen = true; break;
-    case Kw::Green: m_green = std::clamp(param, 0, 255); m_colorSeen = true; break;
-    case Kw::Blue: m_blue = std::clamp(param, 0, 255); m_colorSeen = true; break;
+    case Kw::Red:
+        m_red = std::clamp(param, 0, 255);
+        m_colorSeen = true;
+        break;
+    case Kw::Green:
+        m_green = std::clamp(param, 0, 255);
+        m_colorSeen = true;
+        break;
+    case Kw::Blue:
+        m_blue = std::clamp(param, 0, 255);
+        m_colorSeen = true;
+        break;
     // characters
     case Kw::Plain:
         s.ch = CharProps{.link = s.ch.link};
         charChange();
         break;
-    case Kw::Fs: s.ch.halfPoints = hasParam ? std::clamp(param, 0, 3276) : 24; charChange(); break;
-    case Kw::B: s.ch.bold = on != 0; charChange(); break;
-    case Kw::I: s.ch.italic = on != 0; charChange(); break;
-    case Kw::Ul: s.ch.underline = on != 0 ? QTextCharFormat::SingleUnderline : 0; charChange(); break;
+    case Kw::Fs:
+        s.ch.halfPoints = hasParam ? std::clamp(param, 0, 3276) : 24;
+        charChange();
+        break;
+    case Kw::B:
+        s.ch.bold = on != 0;
+        charChange();
+        break;
+    case Kw::I:
+        s.ch.italic = on != 0;
+        charChange();
+        break;
+    case Kw::Ul:
+        s.ch.underline = on != 0 ? QTextCharFormat::SingleUnderline : 0;
+        charChange();
+        break;
     case Kw::UlDouble:
     case Kw::UlThick:
-    case Kw::UlWords: s.ch.underline = on ? QTextCharFormat::SingleUnderline : 0; charChange(); break;
-    case Kw::UlDotted: s.ch.underline = on ? QTextCharFormat::DotLine : 0; charChange(); break;
-    case Kw::UlDash: s.ch.underline = on ? QTextCharFormat::DashUnderline : 0; charChange(); break;
-    case Kw::UlDashDot: s.ch.underline = on ? QTextCharFormat::DashDotLine : 0; charChange(); break;
-    case Kw::UlDashDotDot: s.ch.underline = on ? QTextCharFormat::DashDotDotLine : 0; charChange(); break;
-    case Kw::UlWave: s.ch.underline = on ? QTextCharFormat::WaveUnderline : 0; charChange(); break;
-    case Kw::UlNone: s.ch.underline = 0; charChange(); break;
+    case Kw::UlWords:
+        s.ch.underline = on ? QTextCharFormat::SingleUnderline : 0;
+        charChange();
+        break;
+    case Kw::UlDotted:
+        s.ch.underline = on ? QTextCharFormat::DotLine : 0;
+        charChange();
+        break;
+    case Kw::UlDash:
+        s.ch.underline = on ? QTextCharFormat::DashUnderline : 0;
+        charChange();
+        break;
+    case Kw::UlDashDot:
+        s.ch.underline = on ? QTextCharFormat::DashDotLine : 0;
+        charChange();
+        break;
+    case Kw::UlDashDotDot:
+        s.ch.underline = on ? QTextCharFormat::DashDotDotLine : 0;
+        charChange();
+        break;
+    case Kw::UlWave:
+        s.ch.underline = on ? QTextCharFormat::WaveUnderline : 0;
+        charChange();
+        break;
+    case Kw::UlNone:
+        s.ch.underline = 0;
+        charChange();
+        break;
     case Kw::Strike:
-    case Kw::StrikeDouble: s.ch.strike = on != 0; charChange(); break;
-    case Kw::Cf: s.ch.foreground = std::max(param, 0); charChange(); break;
+    case Kw::StrikeDouble:
+        s.ch.strike = on != 0;
+        charChange();
+        break;
+    case Kw::Cf:
+        s.ch.foreground = std::max(param, 0);
+        charChange();
+        break;
     case Kw::Cb:
-    case Kw::Highlight: s.ch.background = std::max(param, 0); charChange(); break;
-    case Kw::Super: s.ch.vertical = on ? 1 : 0; charChange(); break;
-    case Kw::Sub: s.ch.vertical = on ? 2 : 0; charChange(); break;
-    case Kw::NoSuperSub: s.ch.vertical = 0; charChange(); break;
-    case Kw::Up: s.ch.vertical = (hasParam && param == 0) ? 0 : 1; charChange(); break;
-    case Kw::Dn: s.ch.vertical = (hasParam && param == 0) ? 0 : 2; charChange(); break;
-    case Kw::Uc: s.fallbackCount = static_cast<unsigned char>(std::clamp(param, 0, maxFallbackSkip)); break;
+    case Kw::Highlight:
+        s.ch.background = std::max(param, 0);
+        charChange();
+        break;
+    case Kw::Super:
+        s.ch.vertical = on ? 1 : 0;
+        charChange();
+        break;
+    case Kw::Sub:
+        s.ch.vertical = on ? 2 : 0;
+        charChange();
+        break;
+    case Kw::NoSuperSub:
+        s.ch.vertical = 0;
+        charChange();
+        break;
+    case Kw::Up:
+        s.ch.vertical = (hasParam && param == 0) ? 0 : 1;
+        charChange();
+        break;
+    case Kw::Dn:
+        s.ch.vertical = (hasParam && param == 0) ? 0 : 2;
+        charChange();
+        break;
+    case Kw::Uc:
+        s.fallbackCount = static_cast<unsigned char>(std::clamp(param, 0, maxFallbackSkip));
+        break;
     case Kw::U: {
         if (!hasParam)
             break;
@@ -740,27 +1082,59 @@ void Reader::keyword(Kw kw, bool hasParam, int param)
             m_cellPending = true;
         }
         break;
-    case Kw::Line: special(QChar::LineSeparator); break;
+    case Kw::Line:
+        special(QChar::LineSeparator);
+        break;
     case Kw::FootnoteMark: // the footnote itself is not shown, its number in the text is
         if (s.dest == Dest::Text)
             for (const QChar c : QString::number(++m_footnotes))
                 special(c.unicode());
         break;
-    case Kw::Tab: special(u'\t'); break;
-    case Kw::EmDash: special(u'\u2014'); break;
-    case Kw::EnDash: special(u'\u2013'); break;
-    case Kw::EmSpace: special(u'\u2003'); break;
-    case Kw::EnSpace: special(u'\u2002'); break;
-    case Kw::QmSpace: special(u'\u2005'); break;
-    case Kw::Bullet: special(u'\u2022'); break;
-    case Kw::LQuote: special(u'\u2018'); break;
-    case Kw::RQuote: special(u'\u2019'); break;
-    case Kw::LDblQuote: special(u'\u201C'); break;
-    case Kw::RDblQuote: special(u'\u201D'); break;
-    case Kw::Zwj: special(u'\u200D'); break;
-    case Kw::Zwnj: special(u'\u200C'); break;
-    case Kw::LtrMark: special(u'\u200E'); break;
-    case Kw::RtlMark: special(u'\u200F'); break;
+    case Kw::Tab:
+        special(u'\t');
+        break;
+    case Kw::EmDash:
+        special(u'\u2014');
+        break;
+    case Kw::EnDash:
+        special(u'\u2013');
+        break;
+    case Kw::EmSpace:
+        special(u'\u2003');
+        break;
+    case Kw::EnSpace:
+        special(u'\u2002');
+        break;
+    case Kw::QmSpace:
+        special(u'\u2005');
+        break;
+    case Kw::Bullet:
+        special(u'\u2022');
+        break;
+    case Kw::LQuote:
+        special(u'\u2018');
+        break;
+    case Kw::RQuote:
+        special(u'\u2019');
+        break;
+    case Kw::LDblQuote:
+        special(u'\u201C');
+        break;
+    case Kw::RDblQuote:
+        special(u'\u201D');
+        break;
+    case Kw::Zwj:
+        special(u'\u200D');
+        break;
+    case Kw::Zwnj:
+        special(u'\u200C');
+        break;
+    case Kw::LtrMark:
+        special(u'\u200E');
+        break;
+    case Kw::RtlMark:
+        special(u'\u200F');
+        break;
     // paragraphs
     case Kw::Pard:
         if (s.dest == Dest::FontTable && m_stack.size() >= 2 && m_stack[m_stack.size() - 2].dest != Dest::FontTable) {
@@ -769,22 +1143,59 @@ void Reader::keyword(Kw kw, bool hasParam, int param)
         }
         s.para = ParaProps();
         break;
-    case Kw::Li: if (s.dest == Dest::Text) s.para.leftIndent = param; break;
-    case Kw::Ri: if (s.dest == Dest::Text) s.para.rightIndent = param; break;
-    case Kw::Fi: if (s.dest == Dest::Text) s.para.firstIndent = param; break;
-    case Kw::Sb: if (s.dest == Dest::Text) s.para.spaceBefore = std::max(param, 0); break;
-    case Kw::Sa: if (s.dest == Dest::Text) s.para.spaceAfter = std::max(param, 0); break;
-    case Kw::Sl: s.para.lineSpacing = param; break;
-    case Kw::SlMult: s.para.lineMultiple = on != 0; break;
-    case Kw::Ql: s.para.align = 0; break;
-    case Kw::Qc: s.para.align = 1; break;
-    case Kw::Qr: s.para.align = 2; break;
-    case Kw::Qj: s.para.align = 3; break;
-    case Kw::RtlPar: s.para.rightToLeft = true; break;
-    case Kw::LtrPar: s.para.rightToLeft = false; break;
-    case Kw::Tqr: s.para.nextTabKind = 1; break;
-    case Kw::Tqc: s.para.nextTabKind = 2; break;
-    case Kw::Tqdec: s.para.nextTabKind = 3; break;
+    case Kw::Li:
+        if (s.dest == Dest::Text)
+            s.para.leftIndent = param;
+        break;
+    case Kw::Ri:
+        if (s.dest == Dest::Text)
+            s.para.rightIndent = param;
+        break;
+    case Kw::Fi:
+        if (s.dest == Dest::Text)
+            s.para.firstIndent = param;
+        break;
+    case Kw::Sb:
+        if (s.dest == Dest::Text)
+            s.para.spaceBefore = std::max(param, 0);
+        break;
+    case Kw::Sa:
+        if (s.dest == Dest::Text)
+            s.para.spaceAfter = std::max(param, 0);
+        break;
+    case Kw::Sl:
+        s.para.lineSpacing = param;
+        break;
+    case Kw::SlMult:
+        s.para.lineMultiple = on != 0;
+        break;
+    case Kw::Ql:
+        s.para.align = 0;
+        break;
+    case Kw::Qc:
+        s.para.align = 1;
+        break;
+    case Kw::Qr:
+        s.para.align = 2;
+        break;
+    case Kw::Qj:
+        s.para.align = 3;
+        break;
+    case Kw::RtlPar:
+        s.para.rightToLeft = true;
+        break;
+    case Kw::LtrPar:
+        s.para.rightToLeft = false;
+        break;
+    case Kw::Tqr:
+        s.para.nextTabKind = 1;
+        break;
+    case Kw::Tqc:
+        s.para.nextTabKind = 2;
+        break;
+    case Kw::Tqdec:
+        s.para.nextTabKind = 3;
+        break;
     case Kw::Tx:
         if (s.dest == Dest::Text && s.para.tabs.size() < 64 && param >= 0) {
             static constexpr QTextOption::TabType kinds[] = {QTextOption::LeftTab, QTextOption::RightTab,
@@ -794,7 +1205,9 @@ void Reader::keyword(Kw kw, bool hasParam, int param)
         }
         s.para.nextTabKind = 0;
         break;
-    case Kw::InTable: s.para.inTable = true; break;
+    case Kw::InTable:
+        s.para.inTable = true;
+        break;
     case Kw::Ls:
         if (s.dest == Dest::ListOverride) {
             if (m_overrides.size() < size_t(maxTableEntries))
@@ -803,28 +1216,44 @@ void Reader::keyword(Kw kw, bool hasParam, int param)
             s.para.listOverride = param;
         }
         break;
-    case Kw::Ilvl: s.para.listLevel = std::clamp(param, 0, 8); break;
+    case Kw::Ilvl:
+        s.para.listLevel = std::clamp(param, 0, 8);
+        break;
     // paragraph numbering, inside {\*\pn ...}
-    case Kw::PnLvlBullet: s.para.pnKind = ListKind::Bullet; break;
+    case Kw::PnLvlBullet:
+        s.para.pnKind = ListKind::Bullet;
+        break;
     case Kw::PnLvlBody:
     case Kw::PnLvl:
         if (s.para.pnKind != ListKind::Bullet)
             s.para.pnKind = ListKind::Numbered;
         break;
-    case Kw::PnLvlCont: s.para.pnKind = ListKind::Continue; break;
-    case Kw::PnDec: s.para.pnStyle = QTextListFormat::ListDecimal; break;
-    case Kw::PnUcLtr: s.para.pnStyle = QTextListFormat::ListUpperAlpha; break;
-    case Kw::PnLcLtr: s.para.pnStyle = QTextListFormat::ListLowerAlpha; break;
-    case Kw::PnUcRm: s.para.pnStyle = QTextListFormat::ListUpperRoman; break;
-    case Kw::PnLcRm: s.para.pnStyle = QTextListFormat::ListLowerRoman; break;
-    case Kw::PnStart: break;
+    case Kw::PnLvlCont:
+        s.para.pnKind = ListKind::Continue;
+        break;
+    case Kw::PnDec:
+        s.para.pnStyle = QTextListFormat::ListDecimal;
+        break;
+    case Kw::PnUcLtr:
+        s.para.pnStyle = QTextListFormat::ListUpperAlpha;
+        break;
+    case Kw::PnLcLtr:
+        s.para.pnStyle = QTextListFormat::ListLowerAlpha;
+        break;
+    case Kw::PnUcRm:
+        s.para.pnStyle = QTextListFormat::ListUpperRoman;
+        break;
+    case Kw::PnLcRm:
+        s.para.pnStyle = QTextListFormat::ListLowerRoman;
+        break;
+    case Kw::PnStart:
+        break;
     // list table
     case Kw::ListId:
         if (s.dest == Dest::List && !m_lists.empty()) {
             m_lists.back().id = param;
             m_listById[param] = int(m_lists.size()) - 1;
-        }
-        else if (s.dest == Dest::ListOverride)
+        } else if (s.dest == Dest::ListOverride)
             m_overrideListId = param;
         break;
     case Kw::LevelNfc:
@@ -833,8 +1262,10 @@ void Reader::keyword(Kw kw, bool hasParam, int param)
         else if (s.dest == Dest::OverrideLevel && m_overrideFormat < 0)
             m_overrideFormat = param;
         break;
-    case Kw::LevelStartAt: break;
-    default: break;
+    case Kw::LevelStartAt:
+        break;
+    default:
+        break;
     }
 }
 
@@ -893,8 +1324,8 @@ void Reader::skipGroup()
                 break;
         } else if (c == '\\' && m_p < m_end) {
             const char d = *m_p;
-            if (d == 'b' && m_end - m_p > 3 && m_p[1] == 'i' && m_p[2] == 'n'
-                && ((m_p[3] >= '0' && m_p[3] <= '9') || m_p[3] == '-')) {
+            if (d == 'b' && m_end - m_p > 3 && m_p[1] == 'i' && m_p[2] == 'n' &&
+                ((m_p[3] >= '0' && m_p[3] <= '9') || m_p[3] == '-')) {
                 m_p += 3;
                 bool negative = false;
                 if (*m_p == '-') {
@@ -991,12 +1422,23 @@ void Reader::asciiText(const char *s, qsizetype n)
         }
         m_text.append(QLatin1StringView(s, n));
         break;
-    case Dest::FontTable: fontTableText(s, n); break;
-    case Dest::ColorTable: colorTableText(s, n); break;
-    case Dest::FieldInst: m_fieldInstructions[st().field].append(QLatin1StringView(s, n)); break;
-    case Dest::PnTextBefore: st().para.pnBefore.append(QLatin1StringView(s, n)); break;
-    case Dest::PnTextAfter: st().para.pnAfter.append(QLatin1StringView(s, n)); break;
-    default: break;
+    case Dest::FontTable:
+        fontTableText(s, n);
+        break;
+    case Dest::ColorTable:
+        colorTableText(s, n);
+        break;
+    case Dest::FieldInst:
+        m_fieldInstructions[st().field].append(QLatin1StringView(s, n));
+        break;
+    case Dest::PnTextBefore:
+        st().para.pnBefore.append(QLatin1StringView(s, n));
+        break;
+    case Dest::PnTextAfter:
+        st().para.pnAfter.append(QLatin1StringView(s, n));
+        break;
+    default:
+        break;
     }
 }
 
@@ -1008,8 +1450,8 @@ void Reader::byteText(unsigned char b)
             m_fonts[m_fontEntry].nameBytes.append(char(b));
         return;
     }
-    if (s.dest != Dest::Text && s.dest != Dest::FieldInst && s.dest != Dest::PnTextBefore
-        && s.dest != Dest::PnTextAfter)
+    if (s.dest != Dest::Text && s.dest != Dest::FieldInst && s.dest != Dest::PnTextBefore &&
+        s.dest != Dest::PnTextAfter)
         return;
     if (s.dest != Dest::Text) {
         const Font *font = fontFor(s.ch);
@@ -1237,10 +1679,17 @@ QTextBlockFormat Reader::blockFormat(const ParaProps &p)
             f.setLineHeight(-p.lineSpacing / twipsPerPixel, QTextBlockFormat::FixedHeight);
     }
     switch (p.align) {
-    case 1: f.setAlignment(Qt::AlignHCenter); break;
-    case 2: f.setAlignment(Qt::AlignRight); break;
-    case 3: f.setAlignment(Qt::AlignJustify); break;
-    default: break;
+    case 1:
+        f.setAlignment(Qt::AlignHCenter);
+        break;
+    case 2:
+        f.setAlignment(Qt::AlignRight);
+        break;
+    case 3:
+        f.setAlignment(Qt::AlignJustify);
+        break;
+    default:
+        break;
     }
     if (p.rightToLeft)
         f.setLayoutDirection(Qt::RightToLeft);
@@ -1266,13 +1715,26 @@ ListKey Reader::listKey(const ParaProps &p) const
         }
         int style;
         switch (format) {
-        case 0: style = QTextListFormat::ListDecimal; break;
-        case 1: style = QTextListFormat::ListUpperRoman; break;
-        case 2: style = QTextListFormat::ListLowerRoman; break;
-        case 3: style = QTextListFormat::ListUpperAlpha; break;
-        case 4: style = QTextListFormat::ListLowerAlpha; break;
-        case 255: return ListKey{ListKind::None, 0, 0, 0, {}, {}};
-        default: style = QTextListFormat::ListDisc; break;
+        case 0:
+            style = QTextListFormat::ListDecimal;
+            break;
+        case 1:
+            style = QTextListFormat::ListUpperRoman;
+            break;
+        case 2:
+            style = QTextListFormat::ListLowerRoman;
+            break;
+        case 3:
+            style = QTextListFormat::ListUpperAlpha;
+            break;
+        case 4:
+            style = QTextListFormat::ListLowerAlpha;
+            break;
+        case 255:
+            return ListKey{ListKind::None, 0, 0, 0, {}, {}};
+        default:
+            style = QTextListFormat::ListDisc;
+            break;
         }
         const ListKind kind = style == QTextListFormat::ListDisc ? ListKind::Bullet : ListKind::Numbered;
         return ListKey{kind, style, p.listOverride, p.listLevel, {}, {}};

@@ -19,9 +19,10 @@ namespace {
 constexpr double twipsPerPixel = 15.0; // 1440 twips per inch, 96 pixels per inch
 
 // Characters of Windows-1252 above 0x7F that are not Latin-1 (0x80..0x9F).
-constexpr std::array<char16_t, 32> cp1252High = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+constexpr std::array<char16_t, 32> cp1252High = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                                 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                                 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                                 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 int cp1252Byte(char16_t c)
 {
@@ -44,9 +45,9 @@ struct RunProps {
     int font = 0;
     int halfPoints = 24;
     bool bold = false, italic = false, strike = false;
-    int underline = 0; // QTextCharFormat::UnderlineStyle
+    int underline = 0;                  // QTextCharFormat::UnderlineStyle
     int foreground = 0, background = 0; // colour table indexes, 0 automatic
-    int vertical = 0; // 1 super, 2 sub
+    int vertical = 0;                   // 1 super, 2 sub
     int link = -1;
     bool operator==(const RunProps &) const = default;
 };
@@ -227,13 +228,27 @@ void Writer::switchTo(const RunProps &r)
         word(r.italic ? "\\i\\ai" : "\\i0\\ai0");
     if (r.underline != m_current.underline) {
         switch (r.underline) {
-        case 0: word("\\ulnone"); break;
-        case QTextCharFormat::DashUnderline: word("\\uldash"); break;
-        case QTextCharFormat::DotLine: word("\\uld"); break;
-        case QTextCharFormat::DashDotLine: word("\\uldashd"); break;
-        case QTextCharFormat::DashDotDotLine: word("\\uldashdd"); break;
-        case QTextCharFormat::WaveUnderline: word("\\ulwave"); break;
-        default: word("\\ul"); break;
+        case 0:
+            word("\\ulnone");
+            break;
+        case QTextCharFormat::DashUnderline:
+            word("\\uldash");
+            break;
+        case QTextCharFormat::DotLine:
+            word("\\uld");
+            break;
+        case QTextCharFormat::DashDotLine:
+            word("\\uldashd");
+            break;
+        case QTextCharFormat::DashDotDotLine:
+            word("\\uldashdd");
+            break;
+        case QTextCharFormat::WaveUnderline:
+            word("\\ulwave");
+            break;
+        default:
+            word("\\ul");
+            break;
         }
     }
     if (r.strike != m_current.strike)
@@ -284,12 +299,25 @@ void appendText(QByteArray &m_out, QStringView s, bool &m_needSpace)
         }
         m_needSpace = false;
         switch (c) {
-        case u'\t': m_out.append("\\tab"); m_needSpace = true; continue;
-        case QChar::LineSeparator: m_out.append("\\line"); m_needSpace = true; continue;
-        case QChar::ParagraphSeparator: m_out.append("\\par"); m_needSpace = true; continue;
-        case QChar::Nbsp: m_out.append("\\~"); continue;
-        case QChar::ObjectReplacementCharacter: continue; // an image: not written
-        default: break;
+        case u'\t':
+            m_out.append("\\tab");
+            m_needSpace = true;
+            continue;
+        case QChar::LineSeparator:
+            m_out.append("\\line");
+            m_needSpace = true;
+            continue;
+        case QChar::ParagraphSeparator:
+            m_out.append("\\par");
+            m_needSpace = true;
+            continue;
+        case QChar::Nbsp:
+            m_out.append("\\~");
+            continue;
+        case QChar::ObjectReplacementCharacter:
+            continue; // an image: not written
+        default:
+            break;
         }
         if (c < 0x20)
             continue;
@@ -356,7 +384,8 @@ QByteArray Writer::paragraphWords(const QTextBlock &block)
     case QTextBlockFormat::MinimumHeight:
         w.append("\\sl" + QByteArray::number(std::lround(f.lineHeight() * twipsPerPixel)) + "\\slmult0");
         break;
-    default: break;
+    default:
+        break;
     }
     const Qt::Alignment align = f.alignment() & Qt::AlignHorizontal_Mask;
     if (align & Qt::AlignHCenter)
@@ -384,8 +413,8 @@ void Writer::listLabel(const QTextBlock &block, QTextList *list)
 {
     // RichEdit's form: {\pntext label\tab} on every item, {\*\pn ...} on the first.
     const QTextListFormat lf = list->format();
-    const bool bullet = lf.style() == QTextListFormat::ListDisc || lf.style() == QTextListFormat::ListCircle
-                        || lf.style() == QTextListFormat::ListSquare;
+    const bool bullet = lf.style() == QTextListFormat::ListDisc || lf.style() == QTextListFormat::ListCircle ||
+                        lf.style() == QTextListFormat::ListSquare;
     const bool first = list != m_lastList;
     m_out.append("{\\pntext");
     if (bullet) {
@@ -405,11 +434,20 @@ void Writer::listLabel(const QTextBlock &block, QTextList *list)
         } else {
             const char *style = "\\pndec";
             switch (lf.style()) {
-            case QTextListFormat::ListLowerAlpha: style = "\\pnlcltr"; break;
-            case QTextListFormat::ListUpperAlpha: style = "\\pnucltr"; break;
-            case QTextListFormat::ListLowerRoman: style = "\\pnlcrm"; break;
-            case QTextListFormat::ListUpperRoman: style = "\\pnucrm"; break;
-            default: break;
+            case QTextListFormat::ListLowerAlpha:
+                style = "\\pnlcltr";
+                break;
+            case QTextListFormat::ListUpperAlpha:
+                style = "\\pnucltr";
+                break;
+            case QTextListFormat::ListLowerRoman:
+                style = "\\pnlcrm";
+                break;
+            case QTextListFormat::ListUpperRoman:
+                style = "\\pnucrm";
+                break;
+            default:
+                break;
             }
             m_out.append("{\\*\\pn\\pnlvlbody\\pnf");
             number(m_current.font);
@@ -451,7 +489,8 @@ void Writer::paragraph(const QTextBlock &block, int from, int to)
     if (list) {
         m_usesLists = true;
         // the label's font: the paragraph's first run
-        const QTextCharFormat first = block.begin().atEnd() ? block.charFormat() : block.begin().fragment().charFormat();
+        const QTextCharFormat first =
+            block.begin().atEnd() ? block.charFormat() : block.begin().fragment().charFormat();
         switchTo(runProps(first, -1));
         wroteRun = true;
         listLabel(block, list);
@@ -540,8 +579,8 @@ QByteArray Writer::write(int from, int to)
         head.append("{\\colortbl ;");
         for (size_t i = 1; i < m_colors.size(); ++i) {
             const QColor &c = m_colors[i];
-            head.append("\\red" + QByteArray::number(c.red()) + "\\green" + QByteArray::number(c.green()) + "\\blue"
-                        + QByteArray::number(c.blue()) + ';');
+            head.append("\\red" + QByteArray::number(c.red()) + "\\green" + QByteArray::number(c.green()) + "\\blue" +
+                        QByteArray::number(c.blue()) + ';');
         }
         head.append("}\r\n");
     }
