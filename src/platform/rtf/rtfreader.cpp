@@ -39,7 +39,7 @@ enum class Kw : unsigned char {
     Unknown,
     // destinations we read
     Rtf, FontTable, ColorTable, Field, FieldInst, FieldResult, Pn, PnTextAfter, PnTextBefore, ListTable, List,
-    ListLevel, ListOverrideTable, ListOverride, Upr, Ud, Object, Result,
+    ListLevel, ListOverrideTable, ListOverride, Upr, Ud,
     // destinations skipped whole
     SkipDestination,
     // document
@@ -55,8 +55,8 @@ enum class Kw : unsigned char {
     // paragraphs
     Pard, Li, Ri, Fi, Sb, Sa, Sl, SlMult, Ql, Qc, Qr, Qj, RtlPar, LtrPar, Tx, Tqr, Tqc, Tqdec, InTable, Ls, Ilvl,
     // paragraph numbering (Word 6 form) and list table
-    PnLvlBullet, PnLvlBody, PnLvlCont, PnLvl, PnDec, PnUcLtr, PnLcLtr, PnUcRm, PnLcRm, PnStart,
-    ListId, LevelNfc, LevelStartAt,
+    PnLvlBullet, PnLvlBody, PnLvlCont, PnLvl, PnDec, PnUcLtr, PnLcLtr, PnUcRm, PnLcRm,
+    ListId, LevelNfc,
 };
 // clang-format on
 
@@ -70,8 +70,7 @@ struct KeywordTable {
             {"fldinst", Kw::FieldInst}, {"fldrslt", Kw::FieldResult}, {"pn", Kw::Pn}, {"pntxta", Kw::PnTextAfter},
             {"pntxtb", Kw::PnTextBefore}, {"listtable", Kw::ListTable}, {"list", Kw::List},
             {"listlevel", Kw::ListLevel}, {"listoverridetable", Kw::ListOverrideTable},
-            {"listoverride", Kw::ListOverride}, {"upr", Kw::Upr}, {"ud", Kw::Ud}, {"object", Kw::Object},
-            {"result", Kw::Result},
+            {"listoverride", Kw::ListOverride}, {"upr", Kw::Upr}, {"ud", Kw::Ud},
             // Not text of the document (or an alternative to text shown elsewhere).
             {"info", Kw::SkipDestination}, {"stylesheet", Kw::SkipDestination}, {"pict", Kw::SkipDestination},
             {"pntext", Kw::SkipDestination}, {"listtext", Kw::SkipDestination},
@@ -114,9 +113,8 @@ struct KeywordTable {
             {"tqc", Kw::Tqc}, {"tqdec", Kw::Tqdec}, {"intbl", Kw::InTable}, {"ls", Kw::Ls}, {"ilvl", Kw::Ilvl},
             {"pnlvlblt", Kw::PnLvlBullet}, {"pnlvlbody", Kw::PnLvlBody}, {"pnlvlcont", Kw::PnLvlCont},
             {"pnlvl", Kw::PnLvl}, {"pndec", Kw::PnDec}, {"pnucltr", Kw::PnUcLtr}, {"pnlcltr", Kw::PnLcLtr},
-            {"pnucrm", Kw::PnUcRm}, {"pnlcrm", Kw::PnLcRm}, {"pnstart", Kw::PnStart},
+            {"pnucrm", Kw::PnUcRm}, {"pnlcrm", Kw::PnLcRm},
             {"listid", Kw::ListId}, {"levelnfc", Kw::LevelNfc}, {"levelnfcn", Kw::LevelNfc},
-            {"levelstartat", Kw::LevelStartAt},
         };
         // clang-format on
         map.reserve(std::size(entries) * 2);
@@ -502,7 +500,7 @@ void Reader::controlWord()
         skipGroup();
         return;
     }
-    if (kw >= Kw::Rtf && kw <= Kw::Result) {
+    if (kw >= Kw::Rtf && kw <= Kw::Ud) {
         destination(kw);
         return;
     }
@@ -665,10 +663,6 @@ void Reader::destination(Kw kw)
     case Kw::Ud:
         if (s.dest == Dest::Upr)
             s.dest = s.uprOuter;
-        break;
-    case Kw::Object:
-        break; // its \objdata is skipped, its \result shown
-    case Kw::Result:
         break;
     default:
         break;
@@ -1035,8 +1029,6 @@ void Reader::keyword(Kw kw, bool hasParam, int param)
     case Kw::PnLcRm:
         s.para.pnStyle = QTextListFormat::ListLowerRoman;
         break;
-    case Kw::PnStart:
-        break;
     // list table
     case Kw::ListId:
         if (s.dest == Dest::List && !m_lists.empty()) {
@@ -1050,8 +1042,6 @@ void Reader::keyword(Kw kw, bool hasParam, int param)
             m_lists.back().levels.back().numberFormat = param;
         else if (s.dest == Dest::OverrideLevel && m_overrideFormat < 0)
             m_overrideFormat = param;
-        break;
-    case Kw::LevelStartAt:
         break;
     default:
         break;
