@@ -26,11 +26,17 @@ done
 # LibreOffice decides by content; a file that is not RTF would be opened by another filter,
 # so every input is forced through the RTF import filter.
 lo() { soffice -env:UserInstallation="file://$profile" --headless --infilter="Rich Text Format" "$@" >/dev/null 2>&1; }
-lo --convert-to 'txt:Text (encoded):UTF8' --outdir "$work/txt" "${files[@]}"
-lo --convert-to 'html:HTML (StarWriter)' --outdir "$work/html" "${files[@]}"
+# LibreOffice makes relative links absolute against the input's folder: read copies from one
+# folder and take that folder out of the HTML again, so the outputs do not depend on paths here.
+mkdir -p "$work/in"
+cp "${files[@]}" "$work/in/"
+inputs=("$work/in"/*.rtf)
+lo --convert-to 'txt:Text (encoded):UTF8' --outdir "$work/txt" "${inputs[@]}"
+lo --convert-to 'html:HTML (StarWriter)' --outdir "$work/html" "${inputs[@]}"
+sed -i "s|$work/in/||g" "$work/html"/*.html
 for f in "${files[@]}"; do
   name="$(basename "$f" .rtf)"
   cp "$work/txt/$name.txt" "$here/$name.txt" 2>/dev/null || echo "no text for $name" >&2
   cp "$work/html/$name.html" "$here/$name.html" 2>/dev/null || echo "no html for $name" >&2
 done
-echo "LibreOffice $(soffice --version 2>/dev/null | head -1)" > "$here/GENERATED-BY"
+soffice --version 2>/dev/null | head -1 > "$here/GENERATED-BY"
