@@ -1,9 +1,11 @@
 #include "app/appicon.h"
 #include "app/mainform.h"
 #include "mylib/formatsettings.h"
+#include "platform/richedit.h"
 #include "platform/terminationwatcher.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QIcon>
 
 #include <cstdio>
@@ -19,10 +21,34 @@ constexpr const char *usage =
     "  --help       show this text and exit\n"
     "  --version    show the version and exit\n";
 
+// Start-up benchmark (QUILLORY_BENCH_FIRST_PAINT=1): prints the time from main() to the first
+// paint of both panes on standard error, then quits as "Close" would.
+class FirstPaintProbe : public QObject {
+public:
+    explicit FirstPaintProbe(const QElapsedTimer &clock) : m_clock(clock) {}
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !watched->property("quilloryPainted").toBool()) {
+            watched->setProperty("quilloryPainted", true);
+            if (--m_waiting == 0) {
+                std::fprintf(stderr, "first_paint_ms=%.2f\n", m_clock.nsecsElapsed() / 1e6);
+                QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+            }
+        }
+        return false;
+    }
+
+private:
+    const QElapsedTimer &m_clock;
+    int m_waiting = 2;
+};
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    QElapsedTimer sinceStart;
+    sinceStart.start();
     // --help and --version answer without starting the desktop part.
     if (argc > 1) {
         const QByteArray first = argv[1];
@@ -55,6 +81,12 @@ int main(int argc, char *argv[])
         notesform.oktoquit();
         QCoreApplication::quit();
     });
+
+    FirstPaintProbe firstPaint(sinceStart);
+    if (qEnvironmentVariable("QUILLORY_BENCH_FIRST_PAINT") == u"1") {
+        notesform.notes1->viewport()->installEventFilter(&firstPaint);
+        notesform.notes2->viewport()->installEventFilter(&firstPaint);
+    }
 
     notesform.show();
     const int result = app.exec();

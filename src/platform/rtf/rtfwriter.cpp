@@ -1,34 +1,609 @@
 #include "platform/rtf/rtfwriter.h"
 
+#include <QColor>
+#include <QHash>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFragment>
+#include <QTextList>
+
+#include <array>
+#include <cmath>
+#include <vector>
 
 namespace rtf {
 
 namespace {
-QByteArray escapeText(const QString &text)
+
+constexpr double twipsPerPixel = 15.0; // 1440 twips per inch, 96 pixels per inch
+
+// Characters of Windows-1252 above 0x7F that are not Latin-1 (0x80..0x9F).
+constexpr std::array<char16_t, 32> cp1252High = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                                 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                                 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                                 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+int cp1252Byte(char16_t c)
 {
-    QByteArray out;
-    for (const QChar ch : text) {
-        const ushort u = ch.unicode();
-        if (u == QChar::ParagraphSeparator) out += "\\par\r\n";
-        else if (u == '\\' || u == '{' || u == '}') { out += '\\'; out += char(u); }
-        else if (u < 128) out += char(u);
-        else out += "\\u" + QByteArray::number(short(u)) + '?';
-    }
-    return out;
+    if (c >= 0xA0 && c <= 0xFF)
+        return c;
+    if (c < 0x152 || c > 0x2122) // outside the few characters 1252 adds to Latin-1
+        return -1;
+    for (int i = 0; i < 32; ++i)
+        if (cp1252High[i] == c && !(c >= 0x80 && c <= 0x9F))
+            return 0x80 + i;
+    return -1;
 }
+
+// Text as RTF: ASCII as is, Windows-1252 as \'hh, anything else as \uN?. needSpace tells
+// whether a control word was written last, so that text must be delimited from it.
+void appendText(QByteArray &out, QStringView text, bool &needSpace);
+
+// Everything the writer says about a run, resolved against the document's default font.
+struct RunProps {
+    int font = 0;
+    int halfPoints = 24;
+    bool bold = false, italic = false, strike = false;
+    int underline = 0;                  // QTextCharFormat::UnderlineStyle
+    int foreground = 0, background = 0; // colour table indexes, 0 automatic
+    int vertical = 0;                   // 1 super, 2 sub
+    int link = -1;
+    bool operator==(const RunProps &) const = default;
+};
+
+struct ParaProps {
+    QByteArray words; // everything after \pard
+    bool operator==(const ParaProps &) const = default;
+};
+
+class Writer {
+public:
+    explicit Writer(const QTextDocument &document)
+        : m_document(document)
+        , m_default(document.defaultFont())
+    {
+        fontIndex(m_default.family());
+    }
+
+    QByteArray write(int from, int to);
+
+private:
+    int fontIndex(const QString &family);
+    int colorIndex(const QColor &color);
+    const RunProps &runProps(const QTextCharFormat &format, int formatIndex);
+    RunProps resolve(const QTextCharFormat &format);
+    void paragraph(const QTextBlock &block, int from, int to);
+    QByteArray paragraphWords(const QTextBlock &block);
+    void listLabel(const QTextBlock &block, QTextList *list);
+    void switchTo(const RunProps &run);
+    void text(QStringView text);
+    void number(int n);
+    void word(const char *w) { m_out.append(w); }
+    void word(const char *w, int n)
+    {
+        m_out.append(w);
+        number(n);
+    }
+
+    const QTextDocument &m_document;
+    const QFont m_default;
+    QStringList m_fonts;
+    QHash<QString, int> m_fontIndex;
+    std::vector<QColor> m_colors{QColor()};
+    QHash<QRgb, int> m_colorIndex;
+    QStringList m_links;
+    QHash<QString, int> m_linkIndex;
+    std::vector<RunProps> m_byFormatIndex;
+    std::vector<bool> m_byFormatIndexKnown;
+    QByteArray m_out;
+    RunProps m_current;
+    bool m_needSpace = false; // a control word was written last: text must be delimited
+    bool m_usesLists = false;
+    int m_symbolFont = -1;
+    QTextList *m_lastList = nullptr;
+    QByteArray m_lastParagraphWords;
+    bool m_firstParagraph = true;
+};
+
+int Writer::fontIndex(const QString &family)
+{
+    const auto it = m_fontIndex.constFind(family);
+    if (it != m_fontIndex.cend())
+        return it.value();
+    m_fonts.append(family);
+    m_fontIndex.insert(family, int(m_fonts.size()) - 1);
+    return int(m_fonts.size()) - 1;
+}
+
+int Writer::colorIndex(const QColor &color)
+{
+    if (!color.isValid())
+        return 0;
+    const QRgb rgb = color.rgb();
+    const auto it = m_colorIndex.constFind(rgb);
+    if (it != m_colorIndex.cend())
+        return it.value();
+    m_colors.push_back(QColor::fromRgb(rgb));
+    m_colorIndex.insert(rgb, int(m_colors.size()) - 1);
+    return int(m_colors.size()) - 1;
+}
+
+RunProps Writer::resolve(const QTextCharFormat &f)
+{
+    RunProps r;
+    QString family = m_default.family();
+    if (f.hasProperty(QTextFormat::FontFamilies)) {
+        const QStringList families = f.fontFamilies().toStringList();
+        if (!families.isEmpty() && !families.first().isEmpty())
+            family = families.first();
+    } else if (f.hasProperty(QTextFormat::FontFamily)) {
+        family = f.stringProperty(QTextFormat::FontFamily);
+    }
+    r.font = fontIndex(family);
+    double points = m_default.pointSizeF();
+    if (f.hasProperty(QTextFormat::FontPointSize))
+        points = f.fontPointSize();
+    else if (points <= 0 && m_default.pixelSize() > 0)
+        points = m_default.pixelSize() * 72.0 / 96.0;
+    if (points <= 0)
+        points = 12;
+    r.halfPoints = int(std::lround(points * 2));
+    r.bold = f.hasProperty(QTextFormat::FontWeight) ? f.fontWeight() >= QFont::DemiBold : m_default.bold();
+    r.italic = f.hasProperty(QTextFormat::FontItalic) ? f.fontItalic() : m_default.italic();
+    r.strike = f.hasProperty(QTextFormat::FontStrikeOut) ? f.fontStrikeOut() : m_default.strikeOut();
+    if (f.hasProperty(QTextFormat::TextUnderlineStyle))
+        r.underline = f.underlineStyle();
+    else if (f.hasProperty(QTextFormat::FontUnderline))
+        r.underline = f.fontUnderline() ? QTextCharFormat::SingleUnderline : 0;
+    else
+        r.underline = m_default.underline() ? QTextCharFormat::SingleUnderline : 0;
+    if (r.underline == QTextCharFormat::SpellCheckUnderline)
+        r.underline = 0; // a squiggle of the spell checker, not the user's formatting
+    if (f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().style() != Qt::NoBrush)
+        r.foreground = colorIndex(f.foreground().color());
+    if (f.hasProperty(QTextFormat::BackgroundBrush) && f.background().style() != Qt::NoBrush)
+        r.background = colorIndex(f.background().color());
+    if (f.verticalAlignment() == QTextCharFormat::AlignSuperScript)
+        r.vertical = 1;
+    else if (f.verticalAlignment() == QTextCharFormat::AlignSubScript)
+        r.vertical = 2;
+    if (f.isAnchor() && !f.anchorHref().isEmpty()) {
+        const QString href = f.anchorHref();
+        auto it = m_linkIndex.constFind(href);
+        if (it == m_linkIndex.cend()) {
+            m_links.append(href);
+            it = m_linkIndex.insert(href, int(m_links.size()) - 1);
+        }
+        r.link = it.value();
+    }
+    return r;
+}
+
+const RunProps &Writer::runProps(const QTextCharFormat &format, int formatIndex)
+{
+    // Fragments share a few formats: resolve each once.
+    if (formatIndex < 0) {
+        static thread_local RunProps scratch;
+        scratch = resolve(format);
+        return scratch;
+    }
+    if (size_t(formatIndex) >= m_byFormatIndex.size()) {
+        m_byFormatIndex.resize(formatIndex + 1);
+        m_byFormatIndexKnown.resize(formatIndex + 1);
+    }
+    if (!m_byFormatIndexKnown[formatIndex]) {
+        m_byFormatIndex[formatIndex] = resolve(format);
+        m_byFormatIndexKnown[formatIndex] = true;
+    }
+    return m_byFormatIndex[formatIndex];
+}
+
+void Writer::number(int n)
+{
+    char buffer[16];
+    char *end = buffer + sizeof buffer;
+    char *p = end;
+    const bool negative = n < 0;
+    unsigned int u = negative ? 0u - unsigned(n) : unsigned(n);
+    do {
+        *--p = char('0' + u % 10);
+        u /= 10;
+    } while (u);
+    if (negative)
+        *--p = '-';
+    m_out.append(p, end - p);
+}
+
+void Writer::switchTo(const RunProps &r)
+{
+    // Every run states its font and size, so the file needs no default of the reader's.
+    word("\\f", r.font);
+    word("\\fs", r.halfPoints);
+    // \ab and \ai repeat bold and italic for right-to-left and other complex scripts, which
+    // Word and LibreOffice format apart from Latin text.
+    if (r.bold != m_current.bold)
+        word(r.bold ? "\\b\\ab" : "\\b0\\ab0");
+    if (r.italic != m_current.italic)
+        word(r.italic ? "\\i\\ai" : "\\i0\\ai0");
+    if (r.underline != m_current.underline) {
+        switch (r.underline) {
+        case 0:
+            word("\\ulnone");
+            break;
+        case QTextCharFormat::DashUnderline:
+            word("\\uldash");
+            break;
+        case QTextCharFormat::DotLine:
+            word("\\uld");
+            break;
+        case QTextCharFormat::DashDotLine:
+            word("\\uldashd");
+            break;
+        case QTextCharFormat::DashDotDotLine:
+            word("\\uldashdd");
+            break;
+        case QTextCharFormat::WaveUnderline:
+            word("\\ulwave");
+            break;
+        default:
+            word("\\ul");
+            break;
+        }
+    }
+    if (r.strike != m_current.strike)
+        word(r.strike ? "\\strike" : "\\strike0");
+    if (r.foreground != m_current.foreground)
+        word("\\cf", r.foreground);
+    if (r.background != m_current.background)
+        word("\\highlight", r.background);
+    if (r.vertical != m_current.vertical)
+        word(r.vertical == 1 ? "\\super" : r.vertical == 2 ? "\\sub" : "\\nosupersub");
+    m_current = r;
+    m_needSpace = true;
+}
+
+void Writer::text(QStringView s)
+{
+    appendText(m_out, s, m_needSpace);
+}
+
+void appendText(QByteArray &m_out, QStringView s, bool &m_needSpace)
+{
+    const qsizetype n = s.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = s[i].unicode();
+        if (c >= 0x20 && c < 0x80) {
+            if (c == '\\' || c == '{' || c == '}') {
+                m_out.append('\\');
+                m_out.append(char(c));
+                m_needSpace = false;
+                continue;
+            }
+            if (m_needSpace) {
+                m_out.append(' ');
+                m_needSpace = false;
+            }
+            // Plain ASCII runs go out in one piece.
+            qsizetype j = i + 1;
+            while (j < n) {
+                const char16_t d = s[j].unicode();
+                if (d < 0x20 || d >= 0x80 || d == '\\' || d == '{' || d == '}')
+                    break;
+                ++j;
+            }
+            for (qsizetype k = i; k < j; ++k)
+                m_out.append(char(s[k].unicode()));
+            i = j - 1;
+            continue;
+        }
+        m_needSpace = false;
+        switch (c) {
+        case u'\t':
+            m_out.append("\\tab");
+            m_needSpace = true;
+            continue;
+        case QChar::LineSeparator:
+            m_out.append("\\line");
+            m_needSpace = true;
+            continue;
+        case QChar::ParagraphSeparator:
+            m_out.append("\\par");
+            m_needSpace = true;
+            continue;
+        case QChar::Nbsp:
+            m_out.append("\\~");
+            continue;
+        case QChar::ObjectReplacementCharacter:
+            continue; // an image: not written
+        default:
+            break;
+        }
+        if (c < 0x20)
+            continue;
+        const int byte = cp1252Byte(c);
+        if (byte >= 0) {
+            static const char hex[] = "0123456789abcdef";
+            const char esc[4] = {'\\', '\'', hex[byte >> 4], hex[byte & 15]};
+            m_out.append(esc, 4);
+            continue;
+        }
+        // Any other UTF-16 code unit, surrogates included, as a signed \uN with "?" for
+        // readers that do not know it.
+        char unit[12] = {'\\', 'u'};
+        int n = 2;
+        int value = int(short(c));
+        if (value < 0) {
+            unit[n++] = '-';
+            value = -value;
+        }
+        char digits[6];
+        int d = 0;
+        do {
+            digits[d++] = char('0' + value % 10);
+            value /= 10;
+        } while (value);
+        while (d)
+            unit[n++] = digits[--d];
+        unit[n++] = '?';
+        m_out.append(unit, n);
+    }
+}
+
+QByteArray Writer::paragraphWords(const QTextBlock &block)
+{
+    const QTextBlockFormat f = block.blockFormat();
+    QByteArray w;
+    auto add = [&w](const char *name, double pixels) {
+        const int twips = int(std::lround(pixels * twipsPerPixel));
+        if (twips != 0) {
+            w.append(name);
+            w.append(QByteArray::number(twips));
+        }
+    };
+    QTextList *list = block.textList();
+    if (list) {
+        // The label hangs in front of the text, as RichEdit draws it.
+        const int li = std::max(1, int(std::lround(f.leftMargin() * twipsPerPixel)));
+        w.append("\\fi-" + QByteArray::number(std::min(li, 360)) + "\\li" + QByteArray::number(li));
+    } else {
+        add("\\fi", f.textIndent());
+        add("\\li", f.leftMargin());
+    }
+    add("\\ri", f.rightMargin());
+    add("\\sb", f.topMargin());
+    add("\\sa", f.bottomMargin());
+    switch (f.lineHeightType()) {
+    case QTextBlockFormat::ProportionalHeight:
+        if (std::lround(f.lineHeight()) != 100)
+            w.append("\\sl" + QByteArray::number(std::lround(f.lineHeight() * 240 / 100)) + "\\slmult1");
+        break;
+    case QTextBlockFormat::FixedHeight:
+        w.append("\\sl-" + QByteArray::number(std::lround(f.lineHeight() * twipsPerPixel)) + "\\slmult0");
+        break;
+    case QTextBlockFormat::MinimumHeight:
+        w.append("\\sl" + QByteArray::number(std::lround(f.lineHeight() * twipsPerPixel)) + "\\slmult0");
+        break;
+    default:
+        break;
+    }
+    const Qt::Alignment align = f.alignment() & Qt::AlignHorizontal_Mask;
+    if (align & Qt::AlignHCenter)
+        w.append("\\qc");
+    else if (align & Qt::AlignJustify)
+        w.append("\\qj");
+    else if (align & Qt::AlignRight)
+        w.append("\\qr");
+    if (f.layoutDirection() == Qt::RightToLeft)
+        w.append("\\rtlpar");
+    const QList<QTextOption::Tab> tabs = f.tabPositions();
+    for (const QTextOption::Tab &tab : tabs) {
+        if (tab.type == QTextOption::RightTab)
+            w.append("\\tqr");
+        else if (tab.type == QTextOption::CenterTab)
+            w.append("\\tqc");
+        else if (tab.type == QTextOption::DelimiterTab)
+            w.append("\\tqdec");
+        w.append("\\tx" + QByteArray::number(std::lround(tab.position * twipsPerPixel)));
+    }
+    return w;
+}
+
+void Writer::listLabel(const QTextBlock &block, QTextList *list)
+{
+    // RichEdit's form: {\pntext label\tab} on every item, {\*\pn ...} on the first.
+    const QTextListFormat lf = list->format();
+    const bool bullet = lf.style() == QTextListFormat::ListDisc || lf.style() == QTextListFormat::ListCircle ||
+                        lf.style() == QTextListFormat::ListSquare;
+    const bool first = list != m_lastList;
+    m_out.append("{\\pntext");
+    if (bullet) {
+        word("\\f", m_symbolFont);
+        m_out.append("\\'B7\\tab}");
+    } else {
+        word("\\f", m_current.font);
+        m_needSpace = true;
+        text(list->itemText(block));
+        m_out.append("\\tab}");
+    }
+    if (first) {
+        if (bullet) {
+            m_out.append("{\\*\\pn\\pnlvlblt\\pnf");
+            number(m_symbolFont);
+            m_out.append("\\pnindent0{\\pntxtb\\'B7}}");
+        } else {
+            const char *style = "\\pndec";
+            switch (lf.style()) {
+            case QTextListFormat::ListLowerAlpha:
+                style = "\\pnlcltr";
+                break;
+            case QTextListFormat::ListUpperAlpha:
+                style = "\\pnucltr";
+                break;
+            case QTextListFormat::ListLowerRoman:
+                style = "\\pnlcrm";
+                break;
+            case QTextListFormat::ListUpperRoman:
+                style = "\\pnucrm";
+                break;
+            default:
+                break;
+            }
+            m_out.append("{\\*\\pn\\pnlvlbody\\pnf");
+            number(m_current.font);
+            m_out.append("\\pnindent0\\pnstart");
+            number(list->itemNumber(block) + 1);
+            m_out.append(style);
+            if (!lf.numberPrefix().isEmpty()) {
+                m_out.append("{\\pntxtb");
+                m_needSpace = true;
+                text(lf.numberPrefix());
+                m_out.append('}');
+            }
+            m_out.append("{\\pntxta");
+            m_needSpace = true;
+            text(lf.numberSuffix());
+            m_out.append("}}");
+        }
+    }
+    m_needSpace = false;
+}
+
+void Writer::paragraph(const QTextBlock &block, int from, int to)
+{
+    QTextList *list = block.textList();
+    QByteArray words = paragraphWords(block);
+    // Paragraph properties go out when they change, and on every list's first item.
+    if (m_firstParagraph || words != m_lastParagraphWords || list != m_lastList || (list && !m_lastList)) {
+        if (!m_firstParagraph)
+            m_out.append("\r\n");
+        m_out.append("\\pard");
+        m_out.append(words);
+        m_needSpace = true;
+        m_lastParagraphWords = words;
+        m_firstParagraph = false;
+        if (!list)
+            m_lastList = nullptr;
+    }
+    bool wroteRun = false;
+    if (list) {
+        m_usesLists = true;
+        // the label's font: the paragraph's first run
+        const QTextCharFormat first =
+            block.begin().atEnd() ? block.charFormat() : block.begin().fragment().charFormat();
+        switchTo(runProps(first, -1));
+        wroteRun = true;
+        listLabel(block, list);
+        m_lastList = list;
+    }
+    int currentLink = -1;
+    RunProps beforeLink;
+    for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        const int start = fragment.position();
+        const int end = start + fragment.length();
+        if (end <= from || start >= to)
+            continue;
+        const RunProps &run = runProps(fragment.charFormat(), fragment.charFormatIndex());
+        if (run.link != currentLink) {
+            if (currentLink >= 0) {
+                m_out.append("}}}");
+                m_current = beforeLink; // the field's group restores what was in force
+            }
+            if (run.link >= 0) {
+                beforeLink = m_current;
+                m_out.append("{\\field{\\*\\fldinst{HYPERLINK \"");
+                QString href = m_links[run.link];
+                href.replace(u'"', QLatin1String("%22"));
+                m_needSpace = false;
+                text(href);
+                m_out.append("\"}}{\\fldrslt{");
+            }
+            currentLink = run.link;
+        }
+        if (!(run == m_current) || !wroteRun) {
+            switchTo(run);
+            wroteRun = true;
+        }
+        QString t = fragment.text();
+        const int clipStart = std::max(from, start) - start;
+        const int clipEnd = std::min(to, end) - start;
+        text(QStringView(t).sliced(clipStart, clipEnd - clipStart));
+    }
+    if (currentLink >= 0) {
+        m_out.append("}}}");
+        m_current = beforeLink;
+    }
+    if (!wroteRun || m_current.font < 0) // an empty line keeps its own size
+        switchTo(runProps(block.charFormat(), -1));
+    m_out.append("\\par");
+    m_needSpace = true;
+}
+
+QByteArray Writer::write(int from, int to)
+{
+    m_out.reserve(std::max(1024, int((to - from) * 1.3)));
+    // The body first: it decides which fonts and colours the tables hold.
+    QTextBlock block = m_document.findBlock(from);
+    const bool anyList = [&] {
+        for (QTextBlock b = block; b.isValid() && b.position() <= to; b = b.next())
+            if (b.textList())
+                return true;
+        return false;
+    }();
+    if (anyList) {
+        // The bullets' own Symbol entry (charset 2, glyph numbers). It holds no text: text in a
+        // font named Symbol gets an ordinary entry, so its characters keep their meaning.
+        m_fonts.append(QStringLiteral("Symbol"));
+        m_symbolFont = int(m_fonts.size()) - 1;
+    }
+    m_current.font = -1;
+    for (; block.isValid() && block.position() <= to; block = block.next()) {
+        if (block.position() == to && block.position() != from && to < m_document.characterCount() - 1)
+            break; // a selection that ends at a paragraph's start does not take that paragraph
+        paragraph(block, from, to);
+    }
+    QByteArray head;
+    head.reserve(512 + m_fonts.size() * 40);
+    head.append("{\\rtf1\\ansi\\ansicpg1252\\deff0\\nouicompat\\deflang1033{\\fonttbl");
+    for (int i = 0; i < m_fonts.size(); ++i) {
+        head.append("{\\f" + QByteArray::number(i));
+        const bool symbol = i == m_symbolFont;
+        head.append(symbol ? "\\fnil\\fcharset2 " : "\\fnil\\fcharset0 ");
+        bool needSpace = false;
+        appendText(head, m_fonts[i], needSpace);
+        head.append(";}");
+    }
+    head.append("}\r\n");
+    if (m_colors.size() > 1) {
+        head.append("{\\colortbl ;");
+        for (size_t i = 1; i < m_colors.size(); ++i) {
+            const QColor &c = m_colors[i];
+            head.append("\\red" + QByteArray::number(c.red()) + "\\green" + QByteArray::number(c.green()) + "\\blue" +
+                        QByteArray::number(c.blue()) + ';');
+        }
+        head.append("}\r\n");
+    }
+    head.append("{\\*\\generator Quillory;}\\viewkind4\\uc1 \r\n");
+    m_out.prepend(head);
+    m_out.append("\r\n}\r\n");
+    return m_out;
+}
+
 } // namespace
 
-// Placeholder until the real writer lands: text only.
 QByteArray writeRtf(const QTextDocument &document)
 {
-    return "{\\rtf1\\ansi\\deff0 " + escapeText(document.toPlainText().replace('\n', QChar(QChar::ParagraphSeparator))) + "}";
+    return Writer(document).write(0, document.characterCount() - 1);
 }
 
 QByteArray writeRtfSelection(const QTextCursor &selection)
 {
-    return "{\\rtf1\\ansi\\deff0 " + escapeText(selection.selectedText()) + "}";
+    if (!selection.document()) {
+        const QTextDocument empty;
+        return Writer(empty).write(0, 0);
+    }
+    return Writer(*selection.document()).write(selection.selectionStart(), selection.selectionEnd());
 }
 
 } // namespace rtf

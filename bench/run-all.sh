@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Builds the benchmarks (Release, build-bench/), makes the notes and measures everything in
+# README.md here in one run. Needs python3 and xvfb-run (start-up); LibreOffice is optional.
+#   bench/run-all.sh [OUTDIR]        (notes and results go to OUTDIR, default /tmp/quillory-bench)
+# Set PEERS_GEN to a generator of the same dialect (for example the shared bench-peers'
+# gen_notes.py) to read its 10 MB note too.
+set -euo pipefail
+project="$(cd "$(dirname "$0")/.." && pwd)"
+out="${1:-/tmp/quillory-bench}"
+build="$project/build-bench"
+mkdir -p "$out"
+cmake -S "$project" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLORY_BUILD_BENCH=ON \
+  -DQUILLORY_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" --target rtfbench startup_baseline quillory >/dev/null
+python3 "$project/bench/make-notes.py" "$out" 100k=102400 1m=1048576 10m=10485760
+inputs=("$out/100k.rtf" "$out/1m.rtf" "$out/10m.rtf")
+if [ -n "${PEERS_GEN:-}" ]; then
+  mkdir -p "$out/peers"
+  python3 "$PEERS_GEN" "$out/peers" 10m=10485760 >/dev/null
+  inputs+=("$out/peers/10m.rtf")
+fi
+export QT_QPA_PLATFORM=offscreen
+echo "## reader and writer (median of 5)"
+"$build/bench/rtfbench" --runs 5 "${inputs[@]}" 2>/dev/null
+echo
+echo "## peak memory of the whole process while loading"
+for f in "$out/1m.rtf" "$out/10m.rtf"; do "$build/bench/rtfbench" --rss "$f" 2>/dev/null; done
+echo
+echo "## start-up to first paint (under Xvfb)"
+unset QT_QPA_PLATFORM
+xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" python3 "$project/bench/startup.py" "$build" "$out/1m.rtf" 10
+if command -v soffice >/dev/null && [ -n "${WITH_LIBREOFFICE:-}" ]; then
+  echo
+  echo "## LibreOffice, same 10 MB note (whole process, one run)"
+  profile="$(mktemp -d)"
+  start=$(date +%s.%N)
+  soffice -env:UserInstallation="file://$profile" --headless --convert-to 'txt:Text (encoded):UTF8' \
+    --outdir "$out/lo" "$out/10m.rtf" >/dev/null 2>&1
+  echo "LibreOffice 10m.rtf -> txt: $(echo "$(date +%s.%N) - $start" | bc) s"
+  rm -rf "$profile"
+fi

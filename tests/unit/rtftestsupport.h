@@ -1,0 +1,147 @@
+#pragma once
+
+// Helpers shared by the RTF tests: where the corpus lives, and the text of a document as
+// LibreOffice's text export writes it (list labels in front of their items).
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFragment>
+#include <QTextList>
+
+#include <string>
+#include <vector>
+
+namespace rtftest {
+
+inline QString sourceDir()
+{
+    return QStringLiteral(QUILLORY_SOURCE_DIR);
+}
+
+// The shared corpus of real files, or an empty string when this checkout has none.
+inline QString samplesDir()
+{
+    const QString dir = qEnvironmentVariable("QUILLORY_SAMPLES_DIR");
+    if (!dir.isEmpty() && QDir(dir).exists())
+        return dir;
+    return QString();
+}
+
+inline QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return f.readAll();
+}
+
+// Real files kept in the project (licences in their folder's LICENSES.md).
+inline QString projectCorpusDir()
+{
+    return sourceDir() + QStringLiteral("/tests/data/rtf-corpus");
+}
+
+// Every real file: those of the project, and those of the shared corpus when it is there.
+inline QStringList corpusFiles()
+{
+    QStringList files;
+    QStringList names;
+    for (const QString &dir : {projectCorpusDir(), samplesDir()}) {
+        if (dir.isEmpty())
+            continue;
+        for (const QString &name : QDir(dir).entryList({QStringLiteral("*.rtf")}, QDir::Files, QDir::Name)) {
+            if (names.contains(name))
+                continue;
+            names << name;
+            files << dir + u'/' + name;
+        }
+    }
+    return files;
+}
+
+// One line per paragraph; a list item starts with its label ("•" or "1.") and a blank.
+inline QString textWithLabels(const QTextDocument &document)
+{
+    QString out;
+    for (QTextBlock b = document.begin(); b.isValid(); b = b.next()) {
+        if (b != document.begin())
+            out += u'\n';
+        if (QTextList *list = b.textList()) {
+            const auto style = list->format().style();
+            const bool bullet = style == QTextListFormat::ListDisc || style == QTextListFormat::ListCircle ||
+                                style == QTextListFormat::ListSquare;
+            out += (bullet ? QStringLiteral("\u2022") : list->itemText(b)) + u' ';
+        }
+        out += b.text();
+    }
+    out.replace(QChar::LineSeparator, u'\n');
+    return out;
+}
+
+// The visible characters of a document with their bold, italic and underline. Blanks are
+// left out: HTML folds them, so only the characters themselves can be lined up.
+struct StyledChar {
+    char16_t c;
+    bool bold, italic, underline;
+    bool operator==(const StyledChar &) const = default;
+};
+
+inline std::vector<StyledChar> styledChars(const QTextDocument &document)
+{
+    std::vector<StyledChar> out;
+    for (QTextBlock b = document.begin(); b.isValid(); b = b.next()) {
+        for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            const QTextCharFormat cf = f.charFormat();
+            const bool underline = cf.hasProperty(QTextFormat::TextUnderlineStyle)
+                                       ? cf.underlineStyle() != QTextCharFormat::NoUnderline
+                                       : cf.fontUnderline();
+            const StyledChar style{0, cf.fontWeight() >= QFont::DemiBold, cf.fontItalic(), underline};
+            for (const QChar c : f.text()) {
+                if (c.isSpace() || c == QChar::ObjectReplacementCharacter) // pictures are not read
+                    continue;
+                StyledChar sc = style;
+                sc.c = c.unicode();
+                out.push_back(sc);
+            }
+        }
+    }
+    return out;
+}
+
+// A document from LibreOffice's HTML. Qt underlines every <a href> of its own accord, so
+// the links' tags go (the underline LibreOffice wrote itself stays).
+inline void setLibreOfficeHtml(QTextDocument &document, const QByteArray &html)
+{
+    static const QRegularExpression anchor(QStringLiteral("</?a\\b[^>]*>"), QRegularExpression::CaseInsensitiveOption);
+    document.setHtml(QString::fromUtf8(html).remove(anchor));
+}
+
+// Where two styled texts first differ, for a readable failure.
+inline std::string styleDifference(const std::vector<StyledChar> &ours, const std::vector<StyledChar> &theirs)
+{
+    const size_t n = std::min(ours.size(), theirs.size());
+    for (size_t i = 0; i < n; ++i) {
+        if (ours[i] == theirs[i])
+            continue;
+        QString context;
+        for (size_t k = i; k < std::min(n, i + 20); ++k)
+            context += QChar(ours[k].c);
+        auto flags = [](const StyledChar &s) {
+            return std::string(s.bold ? "b" : "-") + (s.italic ? "i" : "-") + (s.underline ? "u" : "-");
+        };
+        return "at visible character " + std::to_string(i) + " (\"" + context.toStdString() + "\"): ours " +
+               flags(ours[i]) + " '" + QString(QChar(ours[i].c)).toStdString() + "', theirs " + flags(theirs[i]) +
+               " '" + QString(QChar(theirs[i].c)).toStdString() + "'";
+    }
+    if (ours.size() != theirs.size())
+        return "lengths differ: " + std::to_string(ours.size()) + " vs " + std::to_string(theirs.size());
+    return std::string();
+}
+
+} // namespace rtftest
