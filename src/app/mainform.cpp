@@ -22,8 +22,11 @@
 #include "platform/windowsystem.h"
 #include "settings/options.h"
 #include "settings/settingsstore.h"
+#include "storage/backups.h"
+#include "storage/clock.h"
 #include "storage/datapaths.h"
 #include "storage/notesrelocation.h"
+#include "storage/recycling.h"
 
 #include <QAction>
 #include <QApplication>
@@ -923,11 +926,109 @@ void Tnotesform::FormKeyDown(QKeyEvent *event)
 
 // ---- clearing, recycling and backups ------------------------------------------------------------
 
-void Tnotesform::ClearnoteClick() {}
-void Tnotesform::clearrecycleClick() {}
-void Tnotesform::deleterecClick() {}
-void Tnotesform::backupitemClick() {}
-void Tnotesform::autobackuptimerTimer() {}
+TRichEdit *Tnotesform::recyclingPane() const
+{
+    return CurrentPane == notes1 || CurrentPane == notes2 ? CurrentPane : nullptr;
+}
+
+bool Tnotesform::recycledFolderReady()
+{
+    const QString folder = datapaths::RecycledFolder;
+    if (EnsureRecycledFolder(folder))
+        return true;
+    ShowMessage(QStringLiteral("Cannot create folder:\r") + folder);
+    return false;
+}
+
+bool Tnotesform::recycle(const QByteArray &rtf)
+{
+    const RecycledCopy copy = WriteRecycledCopy(rtf);
+    switch (copy.status) {
+    case RecycledCopy::Status::Written:
+        return true;
+    case RecycledCopy::Status::NoFreeName:
+        ShowError(QStringLiteral("No free file name is left in the folder:\r") + datapaths::RecycledFolder);
+        return false;
+    case RecycledCopy::Status::WriteFailed:
+        ShowError(QStringLiteral("Cannot save the copy to %1.\r%2").arg(copy.path, copy.error));
+        return false;
+    }
+    return false;
+}
+
+void Tnotesform::emptyPane(TRichEdit *pane)
+{
+    pane->Clear(); // counts as a change: the autosave stores the empty note
+    ResetPaneFormatting(*pane);
+}
+
+void Tnotesform::ClearnoteClick()
+{
+    TRichEdit *pane = recyclingPane();
+    if (!pane || !pane->holdsText())
+        return;
+    if (!ConfirmYesNo(QStringLiteral("Are you sure you want to clear this note?")))
+        return;
+    emptyPane(pane);
+}
+
+void Tnotesform::clearrecycleClick()
+{
+    TRichEdit *pane = recyclingPane();
+    if (!pane || !recycledFolderReady() || !pane->holdsText())
+        return;
+    if (!ConfirmYesNo(QStringLiteral("Are you sure you want to clear this note\rto the Recycled Notes folder?")))
+        return;
+    pane->PlainText = false;
+    if (!recycle(pane->toRtf()))
+        return; // the note stays as it was
+    pane->setModified(false);
+    emptyPane(pane);
+}
+
+void Tnotesform::deleterecClick()
+{
+    TRichEdit *pane = recyclingPane();
+    if (!pane || !recycledFolderReady() || pane->SelLength() == 0)
+        return;
+    if (!recycle(StreamSelectionRtf(*pane)))
+        return; // the selection stays
+    pane->ClearSelection();
+}
+
+void Tnotesform::backupitemClick()
+{
+    makeBackup(true);
+}
+
+void Tnotesform::makeBackup(bool announce)
+{
+    // The panes as they are now, unsaved edits included; their modified flags stay as they are.
+    notes1->PlainText = false;
+    notes2->PlainText = false;
+    const BackupResult result = WriteBackupPair(BackupFolder(), LocalNow().date(), notes1->toRtf(), notes2->toRtf());
+    switch (result.status) {
+    case BackupResult::Status::FolderFailed:
+        ShowMessageBox(QStringLiteral("Cannot create folder"), result.path);
+        return;
+    case BackupResult::Status::WriteFailed:
+        ShowError(QStringLiteral("Cannot save the backup to %1.\r%2").arg(result.path, result.error));
+        return;
+    case BackupResult::Status::Written:
+        if (announce)
+            ShowMessageBox(QStringLiteral("Notes backed-up to:"), result.path);
+        return;
+    }
+}
+
+void Tnotesform::autobackuptimerTimer()
+{
+    const QDateTime now = LocalNow();
+    if (!AutoBackupDue(now, LastAutoBackupDay))
+        return;
+    LastAutoBackupDay = WholeDayNumber(now); // recorded first: a failure is not retried all day
+    makeBackup(false);
+}
 
 
 // ---- files in and out ---------------------------------------------------------------------------

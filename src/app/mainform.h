@@ -171,6 +171,12 @@ public:
     // The settings dialog while it is open (one at a time).
     Toptionsform *optionsform() const;
 
+    // ---- clearing, recycling and backups ----
+    // Day (WholeDayNumber) of this run's last automatic backup; 0 before the first.
+    qint64 LastAutoBackupDay = 0;
+    // Writes both panes into today's backup pair; announce: tell the user where it went.
+    void makeBackup(bool announce);
+
 protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -186,6 +192,11 @@ private:
     void loadNotes();
     void applyOuterGeometryOnceFramed();
     TRichEdit *paneOf(int note) const;
+    // Recycling: the pane a command may act on (notes1 or notes2), and the folder check.
+    TRichEdit *recyclingPane() const;
+    bool recycledFolderReady();
+    bool recycle(const QByteArray &rtf); // writes the copy; false (and told) when it failed
+    void emptyPane(TRichEdit *pane);
     void terminate();
 
     QStringList m_arguments;
