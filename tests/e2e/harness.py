@@ -364,6 +364,33 @@ class QuilloryTestCase(unittest.TestCase):
         x, y = self.pane_point(note)
         self.click(x, y, button)
 
+    # ---- the editor menu ----
+
+    # Its items top to bottom as the arrow keys walk them (separators are passed over).
+    EDITOR_MENU = ("Undo", "Insert", "Save note as . .  .", "Clear this note", "Clear this note (recycle)",
+                   "Send email", "Open URL", "Find", "Replace", "Cut", "Delete (recycle)", "Copy", "Paste",
+                   "Select All", "Save selection as . . .", "Font", "Use default font", "Settings",
+                   "Create backup of notes", "Help with this program", "About this program", "Close")
+
+    def open_editor_menu(self, note):
+        """Right-clicks a pane, waits for its menu and moves the pointer away, so that no item
+        is highlighted by the mouse."""
+        before = set(self.search_windows(name=""))
+        self.click_pane(note, button=3)
+        wait_until(lambda: set(self.search_windows(name="")) - before, 5, message="the editor menu")
+        self.x.run(["xdotool", "mousemove", "0", "0"])
+
+    def choose_menu_item(self, caption, unavailable=("Replace",)):
+        """Picks an item of the open editor menu by its caption with the arrow keys and Return,
+        from the nearer end. Qt's menus pass over disabled and hidden items: name them in
+        unavailable (Replace is always hidden)."""
+        items = [item for item in self.EDITOR_MENU if item not in unavailable]
+        index = items.index(caption)
+        if index < len(items) - index:
+            self.key(*["Down"] * (index + 1), "Return")
+        else:
+            self.key(*["Up"] * (len(items) - index), "Return")
+
     def xprop(self, *names, window=None):
         return self.x.run(["xprop", "-id", window or self.window, *names], check=False)
 
