@@ -18,8 +18,9 @@ QString BackupDateText(const QDate &day)
 
 QString BackupFilePath(const QString &folder, const QDate &day, int note)
 {
-    return datapaths::JoinPath(folder, BackupDateText(day) + QLatin1Char(' ') + datapaths::NamePart(datapaths::NotePrefix)
-                                           + QString::number(note) + QStringLiteral(".rtf"));
+    return datapaths::JoinPath(folder, BackupDateText(day) + QLatin1Char(' ') +
+                                           datapaths::NamePart(datapaths::NotePrefix) + QString::number(note) +
+                                           QStringLiteral(".rtf"));
 }
 
 bool ForceDirectories(const QString &path)

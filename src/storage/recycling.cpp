@@ -80,12 +80,12 @@ QString WithoutTimeZone(const QString &timeFormat)
 QString MakeRecycledFileName(const QString &folder, const QDateTime &moment, const RecycledNameFormats &formats,
                              const std::function<bool(const QString &path)> &exists)
 {
-    const QString text = RecycledNameText(
-        DateTimeText(moment, formats.locale, formats.shortDateFormat, formats.longTimeFormat), formats.dateSeparator,
-        formats.timeSeparator);
+    const QString text =
+        RecycledNameText(DateTimeText(moment, formats.locale, formats.shortDateFormat, formats.longTimeFormat),
+                         formats.dateSeparator, formats.timeSeparator);
     QString name = QStringLiteral("note") + text;
     const QString extension = QStringLiteral(".rtf");
-    for (int counter = 0;; ) {
+    for (int counter = 0;;) {
         if ((name + extension).toUtf8().size() > maxFileNameBytes)
             return QString(); // every shorter candidate is taken
         const QString path = datapaths::JoinPath(folder, name + extension);

@@ -88,9 +88,8 @@ TEST(RecycledFileName, SeparatorsOfSeveralLocales)
 TEST(RecycledFileName, TimeZoneFieldIsDropped)
 {
     const std::pair<const char *, const char *> cases[] = {
-        {"HH:mm:ss t", "HH:mm:ss"},          {"h:mm:ss AP t", "h:mm:ss AP"},
-        {"t HH:mm:ss", "HH:mm:ss"},          {"H:mm:ss (t)", "H:mm:ss"},
-        {"HH:mm:ss", "HH:mm:ss"},            {"H:mm:ss 'ч'. t", "H:mm:ss 'ч'."},
+        {"HH:mm:ss t", "HH:mm:ss"},   {"h:mm:ss AP t", "h:mm:ss AP"}, {"t HH:mm:ss", "HH:mm:ss"},
+        {"H:mm:ss (t)", "H:mm:ss"},   {"HH:mm:ss", "HH:mm:ss"},       {"H:mm:ss 'ч'. t", "H:mm:ss 'ч'."},
         {"HH 'tt' mm", "HH 'tt' mm"},
     };
     for (const auto &[format, expected] : cases)

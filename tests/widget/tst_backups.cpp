@@ -13,8 +13,8 @@
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QTextDocument>
+#include <QTimer>
 
 namespace {
 
@@ -27,7 +27,8 @@ struct Notice {
 // Closes every message box that appears until the end of the test and records the last one.
 class NoticeCatcher : public QObject {
 public:
-    explicit NoticeCatcher(Notice *notice) : m_notice(notice)
+    explicit NoticeCatcher(Notice *notice)
+        : m_notice(notice)
     {
         m_timer.setInterval(5);
         connect(&m_timer, &QTimer::timeout, this, [this] {

@@ -7,14 +7,14 @@
 #include "storage/datapaths.h"
 #include "support/testhome.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QAbstractButton>
 #include <QTest>
-#include <QTimer>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTimer>
 
 namespace {
 
@@ -29,8 +29,7 @@ struct Dialog {
 
 // Answers the next message box with button and records it in *seen; then, when given, arms
 // the answer to the dialog after it.
-void answerWith(QMessageBox::StandardButton button, Dialog *seen, int timeoutMs = 3000,
-                std::function<void()> next = {})
+void answerWith(QMessageBox::StandardButton button, Dialog *seen, int timeoutMs = 3000, std::function<void()> next = {})
 {
     answerNextModal(
         [button, seen, next](QWidget *dialog) {
