@@ -108,6 +108,7 @@ private slots:
         QVERIFY(!seen.shown);
 
         // No leaves the note as it was.
+        form.notes1->setSelText(QStringLiteral("upper note"));
         fillFormatted(form.notes2);
         const QString before = form.notes2->Text();
         answerWith(QMessageBox::No, &seen);
@@ -128,7 +129,7 @@ private slots:
         QVERIFY(form.notes2->Modified());
         QVERIFY(form.Timer->isActive());
         QVERIFY(recycledFiles().isEmpty());
-        QCOMPARE(form.notes1->Text(), QString());
+        QCOMPARE(form.notes1->Text(), QStringLiteral("upper note"));
         form.TimerTimer();
         QVERIFY(QFileInfo::exists(home.notePath(2)));
         QCOMPARE(readBack(home.notePath(2))->toPlainText(), QString());
