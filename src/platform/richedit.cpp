@@ -492,6 +492,10 @@ bool TRichEdit::canInsertFromMimeData(const QMimeData *source) const
 
 void TRichEdit::insertFromMimeData(const QMimeData *source)
 {
+    // An X11 clipboard that nobody owns hands over data without formats, and Qt 6.4's text
+    // control crashes on it: pasting nothing must not end the program.
+    if (!source || source->formats().isEmpty())
+        return;
     const QStringList files = localFiles(source);
     if (!files.isEmpty()) {
         emit filesDropped(files);

@@ -379,11 +379,13 @@ class QuilloryTestCase(unittest.TestCase):
         self.click_pane(note, button=3)
         wait_until(lambda: set(self.search_windows(name="")) - before, 5, message="the editor menu")
         self.x.run(["xdotool", "mousemove", "0", "0"])
+        time.sleep(0.15)  # the menu takes the keyboard as it maps
 
-    def choose_menu_item(self, caption, unavailable=("Replace",)):
+    def choose_menu_item(self, caption, unavailable=("Send email", "Open URL", "Replace")):
         """Picks an item of the open editor menu by its caption with the arrow keys and Return,
         from the nearer end. Qt's menus pass over disabled and hidden items: name them in
-        unavailable (Replace is always hidden)."""
+        unavailable (by default the hidden ones: Replace always, Send email and Open URL unless
+        the selection is an address)."""
         items = [item for item in self.EDITOR_MENU if item not in unavailable]
         index = items.index(caption)
         if index < len(items) - index:
