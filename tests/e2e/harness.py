@@ -375,9 +375,8 @@ class QuilloryTestCase(unittest.TestCase):
     def open_editor_menu(self, note):
         """Right-clicks a pane, waits for its menu and moves the pointer away, so that no item
         is highlighted by the mouse."""
-        before = set(self.search_windows(name=""))
         self.click_pane(note, button=3)
-        wait_until(lambda: set(self.search_windows(name="")) - before, 5, message="the editor menu")
+        wait_until(self.popup_menu, 5, message="the editor menu")
         self.x.run(["xdotool", "mousemove", "0", "0"])
         time.sleep(0.15)  # the menu takes the keyboard as it maps
 

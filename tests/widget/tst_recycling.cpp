@@ -257,18 +257,20 @@ private slots:
 
         const QStringList copies = recycledFiles();
         QCOMPARE(copies.size(), 1);
-        const auto copy = readBack(datapaths::JoinPath(datapaths::RecycledFolder, copies.first()));
+        const QString path = datapaths::JoinPath(datapaths::RecycledFolder, copies.first());
+        const auto copy = readBack(path);
         QCOMPARE(copy->toPlainText(), QStringLiteral("beta"));
+        QCOMPARE(form.notes1->Text(), QStringLiteral("Alpha \nSecond paragraph"));
+        QVERIFY(form.notes1->Modified());
+        // PENDING: main's placeholder RTF writer keeps text only (no font table); with the real
+        // writer the checks below run by themselves. Drop the skip once that writer has landed.
+        if (!readFile(path).contains("\\fonttbl"))
+            QSKIP("placeholder RTF writer: formatting of the copy not checked yet");
         QTextCursor inCopy(copy.get());
         inCopy.setPosition(2);
-        // PENDING: the placeholder RTF writer keeps text only; remove this line once the real
-        // writer is on main.
-        QEXPECT_FAIL("", "placeholder RTF writer drops formatting", Abort);
         QVERIFY(inCopy.charFormat().font().bold());
         QCOMPARE(inCopy.charFormat().foreground().color(), QColor(Qt::red));
         QCOMPARE(qRound(inCopy.charFormat().fontPointSize()), 20);
-        QCOMPARE(form.notes1->Text(), QStringLiteral("Alpha \nSecond paragraph"));
-        QVERIFY(form.notes1->Modified());
     }
 
     void threeDeletionsInOneSecond()
