@@ -42,10 +42,7 @@ class Recycling(QuilloryTestCase):
         self.assertRegex(first, r"^note[^ /:]+\.rtf$")
         copy = read(os.path.join(self.home.recycled_folder, first))
         self.assertEqual(rtf_text(copy).strip(), "bold")
-        # PENDING: main's placeholder RTF writer keeps text only (no font table); with the real
-        # writer this check runs by itself. Drop the condition once that writer has landed.
-        if b"\\fonttbl" in copy:
-            self.assertRegex(copy, rb"\\b[ \\{]", "the copy keeps the word bold")
+        self.assertRegex(copy, rb"\\b[ \\{]", "the copy keeps the word bold")
         self.screenshot("recycling-after-delete")
 
         self.close_window()

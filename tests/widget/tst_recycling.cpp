@@ -262,10 +262,6 @@ private slots:
         QCOMPARE(copy->toPlainText(), QStringLiteral("beta"));
         QCOMPARE(form.notes1->Text(), QStringLiteral("Alpha \nSecond paragraph"));
         QVERIFY(form.notes1->Modified());
-        // PENDING: main's placeholder RTF writer keeps text only (no font table); with the real
-        // writer the checks below run by themselves. Drop the skip once that writer has landed.
-        if (!readFile(path).contains("\\fonttbl"))
-            QSKIP("placeholder RTF writer: formatting of the copy not checked yet");
         QTextCursor inCopy(copy.get());
         inCopy.setPosition(2);
         QVERIFY(inCopy.charFormat().font().bold());
