@@ -9,6 +9,10 @@
 #include "editing/notefonts.h"
 #include "editing/panekeyfilter.h"
 #include "editing/panekeys.h"
+#include "editing/export.h"
+#include "editing/exportdialog.h"
+#include "editing/filedrop.h"
+
 #include "mylib/helpers.h"
 #include "mylib/mbaboutdialog.h"
 #include "mylib/msgdialogs.h"
@@ -33,14 +37,18 @@
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMenu>
 #include <QScreen>
 #include <QSplitter>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -56,6 +64,8 @@ Tnotesform::Tnotesform(const QStringList &arguments, QWidget *parent)
     buildTray();
     buildEditing();
     buildAbout();
+    m_exportDialog = std::make_unique<ExportDialog>(this);
+    SaveDialog = m_exportDialog.get();
     Timer = new QTimer(this);
     Timer->setSingleShot(true);
     timer1 = new QTimer(this);
@@ -146,7 +156,8 @@ void Tnotesform::buildPanes()
             notes1MouseUp(pane); // the right-click counts as a release, before the menu is prepared
             editorpopup->popup(pane->viewport()->mapToGlobal(pos));
         });
-        connect(pane, &TRichEdit::filesDropped, this, &Tnotesform::HandleDroppedFiles);
+        // Queued: the drop finishes before any question is asked or the pane is replaced.
+        connect(pane, &TRichEdit::filesDropped, this, &Tnotesform::HandleDroppedFiles, Qt::QueuedConnection);
     }
     connect(Splitter1, &QSplitter::splitterMoved, this, &Tnotesform::Splitter1Moved);
     auto *layout = new QVBoxLayout(this);
@@ -1033,9 +1044,106 @@ void Tnotesform::autobackuptimerTimer()
 
 // ---- files in and out ---------------------------------------------------------------------------
 
-void Tnotesform::savenoteClick() {}
-void Tnotesform::saveselasClick() {}
-void Tnotesform::HandleDroppedFiles(const QStringList &) {}
+NoteFile &Tnotesform::noteFileOf(const TRichEdit *pane)
+{
+    return m_noteFiles[pane == notes2 ? 1 : 0];
+}
+
+void Tnotesform::savenoteClick()
+{
+    TRichEdit *pane = CurrentPane;
+    if (pane != notes1 && pane != notes2)
+        return;
+    const auto choice = SaveDialog->execute(QStringLiteral("Save note as . . ."));
+    if (!choice)
+        return;
+    const QByteArray bytes = exporting::formatForFilter(choice->filterIndex) == exporting::Format::Rtf
+                                 ? pane->toRtf()
+                                 : exporting::noteTextBytes(pane->Text(), pane->textEncoding());
+    QString error;
+    if (!exporting::writeExport(choice->path, bytes, &error)) {
+        ShowError(exporting::failureText(choice->path, error));
+        return;
+    }
+    // The export is only a copy: the flag clears when the note file itself holds the text.
+    if (pane->Modified() && !noteFileOf(pane).save(*pane, &error))
+        ShowError(QStringLiteral("Cannot save the note to %1.\r%2").arg(noteFileOf(pane).path(), error));
+}
+
+void Tnotesform::saveselasClick()
+{
+    TRichEdit *pane = CurrentPane;
+    if (pane != notes1 && pane != notes2)
+        return;
+    // What is saved is taken before the dialog opens.
+    const QByteArray rtf = pane->selectionRtf();
+    const QByteArray text = exporting::selectionTextBytes(pane->SelText());
+    const auto choice = SaveDialog->execute(QStringLiteral("Save selection as . . ."));
+    if (!choice)
+        return;
+    QString error;
+    if (exporting::formatForFilter(choice->filterIndex) == exporting::Format::Rtf) {
+        if (!exporting::writeExport(choice->path, rtf, &error))
+            ShowError(exporting::failureText(choice->path, error));
+    } else if (!exporting::writeExport(choice->path, text, &error)) {
+        ShowMessage(QStringLiteral("Cannot create file\r") + error);
+    }
+}
+
+void Tnotesform::HandleDroppedFiles(const QStringList &paths)
+{
+    if (paths.isEmpty())
+        return;
+    const QString fname = paths.constFirst(); // further files are ignored
+    switch (filedrop::askWhichNote(this)) {
+    case 6: dropthefile(fname, notes1); break;
+    case 7: dropthefile(fname, notes2); break;
+    default: break;
+    }
+}
+
+void Tnotesform::dropthefile(const QString &fname, TRichEdit *editor)
+{
+    if (editor != notes1 && editor != notes2)
+        return;
+    filedrop::replaceNoteWithFile(fname, *editor, noteFileOf(editor));
+}
+
+namespace {
+
+QStringList droppedLocalFiles(const QMimeData *data)
+{
+    QStringList paths;
+    if (data && data->hasUrls())
+        for (const QUrl &url : data->urls())
+            if (url.isLocalFile())
+                paths << url.toLocalFile();
+    return paths;
+}
+
+} // namespace
+
+void Tnotesform::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!droppedLocalFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void Tnotesform::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (!droppedLocalFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void Tnotesform::dropEvent(QDropEvent *event)
+{
+    const QStringList paths = droppedLocalFiles(event->mimeData());
+    if (paths.isEmpty())
+        return;
+    event->acceptProposedAction();
+    // The drop finishes before any question is asked.
+    QTimer::singleShot(0, this, [this, paths] { HandleDroppedFiles(paths); });
+}
 
 
 // ---- settings dialog ----------------------------------------------------------------------------

@@ -6,10 +6,12 @@
 
 #include <QPointer>
 #include <QStringList>
+#include <memory>
 #include <QWidget>
 
 class NoteFinder;
 class PaneKeyFilter;
+class ExportDialog;
 class QAction;
 class QFileSystemWatcher;
 class QKeyEvent;
@@ -159,6 +161,10 @@ public:
     void FormKeyDown(QKeyEvent *event);
     // CurrentPane when it is one of the two panes, else none.
     TRichEdit *currentPane() const;
+    // ---- files in and out ----
+    // Replaces a pane's content with a file (asks, recycles, loads, writes the note file).
+    void dropthefile(const QString &fname, TRichEdit *editor);
+    ExportDialog *SaveDialog = nullptr; // shared by both save commands; remembers the filter
 
     // ---- settings dialog: what it reads and changes on the window (SettingsHost) ----
     bool isTransparencySupported() const override { return TransparencySupported; }
@@ -178,6 +184,9 @@ public:
     void makeBackup(bool announce);
 
 protected:
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -197,6 +206,7 @@ private:
     bool recycledFolderReady();
     bool recycle(const QByteArray &rtf); // writes the copy; false (and told) when it failed
     void emptyPane(TRichEdit *pane);
+    NoteFile &noteFileOf(const TRichEdit *pane);
     void terminate();
 
     QStringList m_arguments;
@@ -222,4 +232,5 @@ private:
     int m_minimiseAttempts = 0;      // timer1 waits for the window to be mapped
 
     QPointer<QDialog> m_optionsform; // the settings dialog while it is open
+    std::unique_ptr<ExportDialog> m_exportDialog;
 };

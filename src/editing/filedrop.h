@@ -1,0 +1,37 @@
+#pragma once
+
+#include "mylib/msgdialogs.h"
+
+#include <QByteArray>
+#include <QString>
+
+class NoteFile;
+class QWidget;
+class TRichEdit;
+
+// Replacing a note with a file dropped onto the window.
+namespace filedrop {
+
+// The largest file a note takes: a note pane holding more would leave the program sluggish
+// for minutes and its memory exhausted.
+constexpr qint64 MaxFileSize = 16 * 1024 * 1024;
+
+// Reads the dropped file whole. Folders, devices, pipes and files above the limit are
+// refused; *error then says why (the system's text where the system refused).
+bool readDroppedFile(const QString &path, QByteArray *bytes, QString *error, qint64 limit = MaxFileSize);
+
+// Which note the file replaces: 6 for Note 1, 7 for Note 2, anything else for none. The
+// two command links, or the classic Yes/No/Cancel question where those are not used.
+int askWhichNote(QWidget *owner, bool useTaskDialog = CanUseTaskDialog());
+
+// Keeps the whole pane, as RTF, in a new file in the recycled-notes folder (made again if it
+// went missing). False with *error when no copy could be written.
+bool recycleWholePane(const TRichEdit &pane, QString *error);
+
+// Replaces the pane's content by the file: reads it first (a file that cannot be read leaves
+// everything as it was), asks before replacing text, keeps a recycled copy of the old
+// content, loads RTF with its formatting or anything else as text, and writes the note file
+// at once. Tells the user about every failure. True when the pane was replaced.
+bool replaceNoteWithFile(const QString &fname, TRichEdit &pane, NoteFile &noteFile);
+
+} // namespace filedrop
