@@ -164,7 +164,7 @@ public:
     // ---- files in and out ----
     // Replaces a pane's content with a file (asks, recycles, loads, writes the note file).
     void dropthefile(const QString &fname, TRichEdit *editor);
-    ExportDialog *SaveDialog = nullptr; // shared by both save commands; remembers the filter
+    ExportDialog *SaveDialog = nullptr; // of both save commands; remembers the filter
 
     // ---- settings dialog: what it reads and changes on the window (SettingsHost) ----
     bool isTransparencySupported() const override { return TransparencySupported; }

@@ -8,30 +8,25 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
-ExportDialog::ExportDialog(QWidget *owner)
-    : m_dialog(new QFileDialog(owner))
-{
-    m_dialog->setObjectName(QStringLiteral("SaveDialog"));
-    m_dialog->setAcceptMode(QFileDialog::AcceptSave);
-    m_dialog->setFileMode(QFileDialog::AnyFile);
-    // Our own dialog everywhere, and one overwrite question only: ours, after the extension
-    // has been added.
-    m_dialog->setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
-}
-
-ExportDialog::~ExportDialog() = default; // the owner deletes the dialog
-
 std::optional<ExportDialog::Choice> ExportDialog::execute(const QString &title)
 {
+    QFileDialog dialog(m_owner, title);
+    dialog.setObjectName(QStringLiteral("SaveDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // The same dialog on every desktop, and one overwrite question only: ours, asked after
+    // the extension has been added.
+    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
     const QStringList filters = exporting::qtNameFilters(exporting::SaveFilter);
-    m_dialog->setNameFilters(filters);
-    m_dialog->selectNameFilter(filters.value(m_filterIndex - 1, filters.value(0)));
-    m_dialog->setWindowTitle(title);
-    m_dialog->selectFile(QString());
-    if (m_dialog->exec() != QDialog::Accepted || m_dialog->selectedFiles().isEmpty())
+    dialog.setNameFilters(filters);
+    dialog.selectNameFilter(filters.value(m_filterIndex - 1, filters.value(0)));
+    if (!m_folder.isEmpty())
+        dialog.setDirectory(m_folder);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt; // a cancelled dialog changes nothing, the filter included
-    m_filterIndex = qMax(0, filters.indexOf(m_dialog->selectedNameFilter())) + 1;
-    const QString chosen = m_dialog->selectedFiles().constFirst();
+    m_filterIndex = qMax(0, filters.indexOf(dialog.selectedNameFilter())) + 1;
+    m_folder = dialog.directory().absolutePath();
+    const QString chosen = dialog.selectedFiles().constFirst();
     if (chosen.isEmpty())
         return std::nullopt;
     Choice choice{exporting::withDefaultExtension(chosen, m_filterIndex), m_filterIndex};

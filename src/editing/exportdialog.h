@@ -4,18 +4,15 @@
 
 #include <optional>
 
-class QFileDialog;
 class QWidget;
 
-// The save dialog shared by "Save note as" and "Save selection as": it remembers the filter
-// the user chose last (either command), starts with an empty file name, appends the default
-// extension where the path has no dot, and asks before an existing file is replaced.
+// The save dialog of "Save note as" and "Save selection as": it remembers the filter the
+// user chose last (in either command) and the folder saved to last, starts with an empty
+// file name, appends the default extension where the path has no dot, and asks before an
+// existing file is replaced.
 class ExportDialog {
 public:
-    explicit ExportDialog(QWidget *owner);
-    ~ExportDialog();
-    ExportDialog(const ExportDialog &) = delete;
-    ExportDialog &operator=(const ExportDialog &) = delete;
+    explicit ExportDialog(QWidget *owner) : m_owner(owner) {}
 
     struct Choice {
         QString path;
@@ -26,11 +23,11 @@ public:
     std::optional<Choice> execute(const QString &title);
 
     int filterIndex() const { return m_filterIndex; }
-    QFileDialog *dialog() const { return m_dialog; }
 
 private:
-    QFileDialog *m_dialog;
+    QWidget *m_owner;
     int m_filterIndex = 1;
+    QString m_folder;
 };
 
 // "OK to overwrite <path>" with Yes, No and Cancel; true only for Yes.

@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QLabel>
 #include <QMessageBox>
 #include <QTest>
@@ -42,6 +44,11 @@ QString ModalScript::describe(QWidget *dialog)
     QString text;
     if (auto *box = qobject_cast<QMessageBox *>(dialog)) {
         text = box->text();
+    } else if (auto *files = qobject_cast<QFileDialog *>(dialog)) {
+        // The filter it opens with and the file name it offers.
+        const auto *name = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        text = files->selectedNameFilter() + QStringLiteral(" [") + (name ? name->text() : QString())
+               + QLatin1Char(']');
     } else if (auto *label = dialog->findChild<QLabel *>(QStringLiteral("instruction"))) {
         text = label->text();
     }
