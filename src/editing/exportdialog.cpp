@@ -4,6 +4,7 @@
 #include "mylib/msgdialogs.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -20,8 +21,8 @@ std::optional<ExportDialog::Choice> ExportDialog::execute(const QString &title)
     const QStringList filters = exporting::qtNameFilters(exporting::SaveFilter);
     dialog.setNameFilters(filters);
     dialog.selectNameFilter(filters.value(m_filterIndex - 1, filters.value(0)));
-    if (!m_folder.isEmpty())
-        dialog.setDirectory(m_folder);
+    // The folder saved to last; at first the home folder, not wherever the program was started.
+    dialog.setDirectory(m_folder.isEmpty() ? QDir::homePath() : m_folder);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt; // a cancelled dialog changes nothing, the filter included
     m_filterIndex = qMax(0, filters.indexOf(dialog.selectedNameFilter())) + 1;

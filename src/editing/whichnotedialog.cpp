@@ -11,7 +11,8 @@ WhichNoteDialog::WhichNoteDialog(QWidget *owner)
 {
     setObjectName(QStringLiteral("WhichNoteDialog"));
     setWindowTitle(QStringLiteral("Quillory"));
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    // A title and a close box, as a task dialog has; nothing to minimise or maximise.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     auto *instruction = new QLabel(QStringLiteral("Which note do you want to replace with the dropped file?"), this);
     instruction->setObjectName(QStringLiteral("instruction"));
     // Shown like a main instruction: larger than the buttons' text.

@@ -1,0 +1,68 @@
+// Stands in for a file manager in the end-to-end tests: a small window that starts dragging
+// the files named on its command line when a mouse button is pressed in it.
+//   quillory_dragsource [--at X,Y] FILE...
+#include <QApplication>
+#include <QDrag>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QUrl>
+#include <QWidget>
+
+#include <cstdio>
+
+namespace {
+
+class DragSource : public QWidget {
+public:
+    explicit DragSource(QList<QUrl> urls) : m_urls(std::move(urls))
+    {
+        setWindowTitle(QStringLiteral("quillory-dragsource"));
+        setFixedSize(160, 120);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent *) override
+    {
+        auto *drag = new QDrag(this);
+        auto *mime = new QMimeData;
+        mime->setUrls(m_urls);
+        drag->setMimeData(mime);
+        const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::CopyAction);
+        std::printf("dropped %d\n", int(action));
+        std::fflush(stdout);
+    }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), QColor(0x40, 0x80, 0xC0));
+        painter.setPen(Qt::white);
+        painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("%1 file(s)").arg(m_urls.size()));
+    }
+
+private:
+    QList<QUrl> m_urls;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    QPoint at(20, 20);
+    if (args.size() >= 2 && args.first() == QLatin1String("--at")) {
+        const QStringList xy = args.at(1).split(QLatin1Char(','));
+        at = QPoint(xy.value(0).toInt(), xy.value(1).toInt());
+        args = args.mid(2);
+    }
+    QList<QUrl> urls;
+    for (const QString &path : args)
+        urls << QUrl::fromLocalFile(path);
+    DragSource source(urls);
+    source.move(at);
+    source.show();
+    std::printf("ready\n");
+    std::fflush(stdout);
+    return app.exec();
+}

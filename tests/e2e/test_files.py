@@ -1,0 +1,95 @@
+"""Files in and out, as a user does them: a file dragged from a file manager onto the window
+replaces a note; a selection is saved as a text file."""
+
+import os
+import subprocess
+import time
+import unittest
+
+from harness import QuilloryTestCase, rtf_text, wait_until
+
+DRAGSOURCE = os.environ.get("QUILLORY_DRAGSOURCE", "")
+
+
+class FilesInAndOut(QuilloryTestCase):
+    def start_dragsource(self, *paths):
+        """A stand-in file manager window at the top left whose mouse press drags the files."""
+        if not DRAGSOURCE or not os.path.exists(DRAGSOURCE):
+            self.fail("QUILLORY_DRAGSOURCE does not point at the built drag source")
+        source = subprocess.Popen([DRAGSOURCE, "--at", "20,20", *paths], env=self.env(),
+                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.addCleanup(lambda: (source.kill(), source.wait(), source.stdout.close()))
+        wait_until(lambda: self.x.run(["xdotool", "search", "--onlyvisible", "--name", "^quillory-dragsource$"],
+                                      check=False).split(), 10, message="the drag source window")
+        return self.x.run(["xdotool", "search", "--onlyvisible", "--name", "^quillory-dragsource$"]).split()[0]
+
+    def drag(self, source, to_x, to_y):
+        """Presses the mouse in the source window and moves it, button held, to a screen point."""
+        self.x.run(["xdotool", "mousemove", "--window", source, "80", "60"])
+        time.sleep(0.2)
+        self.x.run(["xdotool", "mousedown", "1"])
+        time.sleep(0.3)
+        sx, sy, _, _ = self.geometry(source)
+        for step in range(1, 6):
+            x = sx + 80 + (to_x - sx - 80) * step // 5
+            y = sy + 60 + (to_y - sy - 60) * step // 5
+            self.x.run(["xdotool", "mousemove", str(x), str(y)])
+            time.sleep(0.12)
+        self.x.run(["xdotool", "mouseup", "1"])
+
+    def wait_dialog(self, name, timeout=10):
+        """The id of a newly shown top-level window with this title (other than the main window)."""
+        def find():
+            ids = [w for w in self.search_windows(name=name) if w != self.window]
+            return ids[0] if ids else None
+        return wait_until(find, timeout, message=f"a {name!r} window")
+
+    def test_drop_a_text_file_onto_the_window_then_save_a_selection_as_text(self):
+        self.start()
+        self.activate()
+        self.click_pane(2)
+        self.type("old lower words")
+        dropped = os.path.join(self.home.root, "greeting.txt")
+        with open(dropped, "w", encoding="utf-8") as f:
+            f.write("Gr\u00fc\u00dfe \u00e9\u20ac from a file\nsecond line\n")
+
+        # A real drag from the file manager onto the middle of the window.
+        source = self.start_dragsource(dropped)
+        x, y, width, height = self.geometry()
+        self.drag(source, x + width // 2, y + height // 4)
+        which = self.wait_dialog("^Quillory$")
+        self.activate(which)
+        self.key("Tab", "space")  # from "Note 1" to "Note 2"
+        verify = self.wait_dialog("^Verify$")
+        self.activate(verify)
+        self.key("Return")  # Yes: replace
+
+        self.wait_note_contains(2, "Gr\u00fc\u00dfe \u00e9\u20ac from a file", timeout=5)
+        self.assertIn("second line", self.note_text(2))
+        recycled = wait_until(lambda: os.listdir(self.home.recycled_folder), 5, message="a recycled copy")
+        self.assertEqual(len(recycled), 1)
+        with open(os.path.join(self.home.recycled_folder, recycled[0]), "rb") as f:
+            self.assertIn("old lower words", rtf_text(f.read()))
+        self.screenshot("files-dropped")
+
+        # Select the lower note's text and save it with the TXT filter under a name without dot.
+        self.activate()
+        self.click_pane(2)
+        self.key("ctrl+a")
+        self.click_pane(2, button=3)
+        time.sleep(0.3)
+        self.key(*["Up"] * 8, "Return")  # "Save selection as . . .", counted from the bottom
+        dialog = self.wait_dialog("^Save selection as \\. \\. \\.$")
+        self.activate(dialog)
+        target = os.path.join(self.home.root, "selection")
+        self.type(target)
+        time.sleep(0.3)
+        self.screenshot("files-save-dialog")
+        self.key("Tab", "Down", "Return")  # the file-type list: TXT, then Save
+        wait_until(lambda: os.path.exists(target + ".TXT"), 5, message="the exported text file")
+        with open(target + ".TXT", "rb") as f:
+            self.assertEqual(f.read(), "Gr\u00fc\u00dfe \u00e9\u20ac from a file\nsecond line\n".encode())
+
+
+if __name__ == "__main__":
+    unittest.main()
