@@ -90,6 +90,25 @@ class FilesInAndOut(QuilloryTestCase):
         with open(target + ".TXT", "rb") as f:
             self.assertEqual(f.read(), "Gr\u00fc\u00dfe \u00e9\u20ac from a file\nsecond line\n".encode())
 
+    def test_text_dragged_from_one_note_to_the_other_is_moved_as_text(self):
+        self.start()
+        self.activate()
+        self.type("movable")
+        self.key("shift+Home")
+        # Press on the selected word at the top left of the upper note, drag it to the lower.
+        self.x.run(["xdotool", "mousemove", "--window", self.window, "30", "12"])
+        self.x.run(["xdotool", "mousedown", "1"])
+        time.sleep(0.2)
+        to_x, to_y = self.pane_point(2)
+        for step in range(1, 6):
+            self.x.run(["xdotool", "mousemove", "--window", self.window,
+                        str(30 + (to_x - 30) * step // 5), str(12 + (to_y - 12) * step // 5)])
+            time.sleep(0.1)
+        self.x.run(["xdotool", "mouseup", "1"])
+        self.wait_note_contains(2, "movable")
+        self.assertNotIn("movable", self.note_text(1))
+        # No question about files came up.
+        self.assertEqual([w for w in self.search_windows(name="^Quillory$") if w != self.window], [])
 
 if __name__ == "__main__":
     unittest.main()
