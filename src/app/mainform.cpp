@@ -1044,11 +1044,6 @@ void Tnotesform::autobackuptimerTimer()
 
 // ---- files in and out ---------------------------------------------------------------------------
 
-NoteFile &Tnotesform::noteFileOf(const TRichEdit *pane)
-{
-    return m_noteFiles[pane == notes2 ? 1 : 0];
-}
-
 void Tnotesform::savenoteClick()
 {
     TRichEdit *pane = CurrentPane;
@@ -1066,8 +1061,8 @@ void Tnotesform::savenoteClick()
         return;
     }
     // The export is only a copy: the flag clears when the note file itself holds the text.
-    if (pane->Modified() && !noteFileOf(pane).save(*pane, &error))
-        ShowError(QStringLiteral("Cannot save the note to %1.\r%2").arg(noteFileOf(pane).path(), error));
+    if (pane->Modified())
+        savefile();
 }
 
 void Tnotesform::saveselasClick()
@@ -1106,7 +1101,12 @@ void Tnotesform::dropthefile(const QString &fname, TRichEdit *editor)
 {
     if (editor != notes1 && editor != notes2)
         return;
-    filedrop::replaceNoteWithFile(fname, *editor, noteFileOf(editor));
+    if (!filedrop::replaceNoteWithFile(fname, *editor))
+        return;
+    // Into the note file at once; a failure is shown and the pane stays modified for the
+    // autosave to try again.
+    editor->setModified(true);
+    savefile();
 }
 
 namespace {

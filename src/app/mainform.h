@@ -206,7 +206,6 @@ private:
     bool recycledFolderReady();
     bool recycle(const QByteArray &rtf); // writes the copy; false (and told) when it failed
     void emptyPane(TRichEdit *pane);
-    NoteFile &noteFileOf(const TRichEdit *pane);
     void terminate();
 
     QStringList m_arguments;

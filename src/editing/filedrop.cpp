@@ -4,7 +4,6 @@
 #include "platform/atomicfile.h"
 #include "platform/richedit.h"
 #include "storage/datapaths.h"
-#include "storage/notefiles.h"
 #include "storage/recycling.h"
 
 #include <QFile>
@@ -74,7 +73,7 @@ bool recycleWholePane(const TRichEdit &pane, QString *error)
     return writeFileAtomically(name, pane.toRtf(), error);
 }
 
-bool replaceNoteWithFile(const QString &fname, TRichEdit &pane, NoteFile &noteFile)
+bool replaceNoteWithFile(const QString &fname, TRichEdit &pane)
 {
     QByteArray bytes;
     QString error;
@@ -98,11 +97,6 @@ bool replaceNoteWithFile(const QString &fname, TRichEdit &pane, NoteFile &noteFi
     pane.setSelAttributes(pane.DefAttributes());
     pane.PlainText = false;
     pane.loadBytes(bytes);
-
-    if (!noteFile.save(pane, &error)) {
-        pane.setModified(true); // the autosave tries again; the old note file is intact
-        ShowError(QStringLiteral("Cannot save the note to %1.\r%2").arg(noteFile.path(), error));
-    }
     return true;
 }
 

@@ -5,7 +5,6 @@
 #include <QByteArray>
 #include <QString>
 
-class NoteFile;
 class QWidget;
 class TRichEdit;
 
@@ -30,8 +29,8 @@ bool recycleWholePane(const TRichEdit &pane, QString *error);
 
 // Replaces the pane's content by the file: reads it first (a file that cannot be read leaves
 // everything as it was), asks before replacing text, keeps a recycled copy of the old
-// content, loads RTF with its formatting or anything else as text, and writes the note file
-// at once. Tells the user about every failure. True when the pane was replaced.
-bool replaceNoteWithFile(const QString &fname, TRichEdit &pane, NoteFile &noteFile);
+// content, and loads RTF with its formatting or anything else as text. Tells the user about
+// every failure. True when the pane was replaced; the caller then writes the note file.
+bool replaceNoteWithFile(const QString &fname, TRichEdit &pane);
 
 } // namespace filedrop

@@ -188,7 +188,7 @@ private slots:
         QVERIFY(form->notes2->Text().startsWith(cafeEuro));
         QCOMPARE(recycledFiles().size(), 1);
         QCOMPARE(recycledText(recycledFiles().first()), QString());
-        QVERIFY(form->notes1->Modified()); // the other pane's unsaved typing is left to the autosave
+        QVERIFY(noteFileHoldsPane(*home, 2, form->notes2));
     }
 
     void textDraggedBetweenPanesIsStillText()
