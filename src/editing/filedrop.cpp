@@ -78,7 +78,7 @@ bool replaceNoteWithFile(const QString &fname, TRichEdit &pane)
     QByteArray bytes;
     QString error;
     if (!readDroppedFile(fname, &bytes, &error)) {
-        ShowError(error);
+        ShowError(QStringLiteral("The dropped file was not put into the note.\r") + error);
         return false;
     }
     if (pane.holdsText() && !AskYesNo(QStringLiteral("Are you sure you want replace the note with the dropped file?")))
