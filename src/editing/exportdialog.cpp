@@ -38,8 +38,8 @@ std::optional<ExportDialog::Choice> ExportDialog::execute(const QString &title)
 
 bool okToOverwrite(const QString &path)
 {
-    QWidget *owner = QApplication::activeModalWidget() ? QApplication::activeModalWidget()
-                                                       : QApplication::activeWindow();
+    QWidget *owner =
+        QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
     QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(),
                     QStringLiteral("OK to overwrite %1").arg(path),
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, owner);

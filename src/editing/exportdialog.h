@@ -12,7 +12,10 @@ class QWidget;
 // existing file is replaced.
 class ExportDialog {
 public:
-    explicit ExportDialog(QWidget *owner) : m_owner(owner) {}
+    explicit ExportDialog(QWidget *owner)
+        : m_owner(owner)
+    {
+    }
 
     struct Choice {
         QString path;

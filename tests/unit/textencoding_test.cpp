@@ -20,8 +20,16 @@ TEST(TextEncoding, DecodesByMarkThenUtf8ThenWindows1252)
 {
     const DecodeCase cases[] = {
         {"UTF-8 mark", QByteArray("\xEF\xBB\xBF") + cafeEuro.toUtf8(), cafeEuro, TextEncoding::Utf8Bom},
-        {"UTF-16 LE mark", QByteArray("\xFF\xFE" "c\0a\0f\0\xE9\0 \0\xAC\x20", 14), cafeEuro, TextEncoding::Utf16LE},
-        {"UTF-16 BE mark", QByteArray("\xFE\xFF" "\0c\0a\0f\0\xE9\0 \x20\xAC", 14), cafeEuro, TextEncoding::Utf16BE},
+        {"UTF-16 LE mark",
+         QByteArray("\xFF\xFE"
+                    "c\0a\0f\0\xE9\0 \0\xAC\x20",
+                    14),
+         cafeEuro, TextEncoding::Utf16LE},
+        {"UTF-16 BE mark",
+         QByteArray("\xFE\xFF"
+                    "\0c\0a\0f\0\xE9\0 \x20\xAC",
+                    14),
+         cafeEuro, TextEncoding::Utf16BE},
         {"valid UTF-8 without mark", cafeEuro.toUtf8(), cafeEuro, TextEncoding::Utf8},
         {"plain ASCII", "line one\nline two", QStringLiteral("line one\nline two"), TextEncoding::Utf8},
         {"empty file", QByteArray(), QString(), TextEncoding::Utf8},
@@ -46,8 +54,11 @@ TEST(TextEncoding, EncodingWritesTheMarkAndRoundTrips)
         QByteArray start;
     } cases[] = {
         {TextEncoding::Utf8, QByteArray("caf\xC3\xA9")},
-        {TextEncoding::Utf8Bom, QByteArray("\xEF\xBB\xBF" "caf")},
-        {TextEncoding::Utf16LE, QByteArray("\xFF\xFE" "c\0", 4)},
+        {TextEncoding::Utf8Bom, QByteArray("\xEF\xBB\xBF"
+                                           "caf")},
+        {TextEncoding::Utf16LE, QByteArray("\xFF\xFE"
+                                           "c\0",
+                                           4)},
         {TextEncoding::Utf16BE, QByteArray("\xFE\xFF\0c", 4)},
         {TextEncoding::Windows1252, QByteArray("caf\xE9 \x80")},
     };
@@ -63,6 +74,8 @@ TEST(TextEncoding, EncodingWritesTheMarkAndRoundTrips)
 TEST(TextEncoding, OddUtf16LengthDoesNotLoseTheText)
 {
     // A truncated UTF-16 file: the complete characters survive.
-    const QString text = decodeTextFile(QByteArray("\xFF\xFE" "a\0b\0c", 7));
+    const QString text = decodeTextFile(QByteArray("\xFF\xFE"
+                                                   "a\0b\0c",
+                                                   7));
     EXPECT_TRUE(text.startsWith(QStringLiteral("ab"))) << text.toStdString();
 }

@@ -8,11 +8,11 @@
 #include "support/testhome.h"
 
 #include <QDialogButtonBox>
-#include <QPushButton>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include <memory>
@@ -204,8 +204,8 @@ private slots:
         QDir().mkpath(folder + (filter == 1 ? QStringLiteral("/x.RTF") : QStringLiteral("/x.TXT")));
         useNote(1);
         form->notes1->setSelection(0, 5);
-        ModalScript script({saveAs(folder + QStringLiteral("/x"), filter), ModalScript::click("Yes"),
-                            ModalScript::click("OK")});
+        ModalScript script(
+            {saveAs(folder + QStringLiteral("/x"), filter), ModalScript::click("Yes"), ModalScript::click("OK")});
         selection ? form->saveselasClick() : form->savenoteClick();
         QVERIFY(script.finished());
         QVERIFY2(script.seen().value(2).contains(message), qPrintable(script.seen().value(2)));

@@ -1,8 +1,8 @@
 // Dropping a file onto the main window or a pane replaces a note, on the offscreen platform.
 #include "app/mainform.h"
 #include "editing/filedrop.h"
-#include "platform/rtf/rtfreader.h"
 #include "platform/richedit.h"
+#include "platform/rtf/rtfreader.h"
 #include "settings/settingsstore.h"
 #include "storage/datapaths.h"
 #include "support/modalscript.h"
@@ -114,11 +114,16 @@ private slots:
         QTest::addColumn<QString>("target"); // window, pane1 or pane2 (their viewports)
         QTest::addColumn<QString>("choice");
         QTest::addColumn<int>("replaced"); // 0: none
-        QTest::newRow("window, Note 1") << "window" << "Note 1" << 1;
-        QTest::newRow("upper pane, Note 2") << "pane1" << "Note 2" << 2;
-        QTest::newRow("lower pane, Note 1") << "pane2" << "Note 1" << 1;
-        QTest::newRow("window, Esc") << "window" << "escape" << 0;
-        QTest::newRow("lower pane, close box") << "pane2" << "close" << 0;
+        QTest::newRow("window, Note 1") << "window"
+                                        << "Note 1" << 1;
+        QTest::newRow("upper pane, Note 2") << "pane1"
+                                            << "Note 2" << 2;
+        QTest::newRow("lower pane, Note 1") << "pane2"
+                                            << "Note 1" << 1;
+        QTest::newRow("window, Esc") << "window"
+                                     << "escape" << 0;
+        QTest::newRow("lower pane, close box") << "pane2"
+                                               << "close" << 0;
     }
     void dropChoosesTheNoteAnywhereOnTheWindow()
     {
@@ -126,7 +131,7 @@ private slots:
         QFETCH(QString, choice);
         QFETCH(int, replaced);
         fill();
-        QWidget *widget = target == "window" ? static_cast<QWidget *>(form.get())
+        QWidget *widget = target == "window"  ? static_cast<QWidget *>(form.get())
                           : target == "pane1" ? form->notes1->viewport()
                                               : form->notes2->viewport();
         QList<ModalScript::Answer> answers;
@@ -162,8 +167,8 @@ private slots:
         QVERIFY(!form->notes2->Modified());
         const QStringList recycled = recycledFiles();
         QCOMPARE(recycled.size(), 1);
-        QCOMPARE(recycledText(recycled.first()), replaced == 1 ? QStringLiteral("upper text")
-                                                               : QStringLiteral("lower text"));
+        QCOMPARE(recycledText(recycled.first()),
+                 replaced == 1 ? QStringLiteral("upper text") : QStringLiteral("lower text"));
     }
 
     void answeringNoChangesNothing()
@@ -219,10 +224,14 @@ private slots:
         const QString t = cafeEuro;
         QTest::newRow("UTF-8 without mark") << t.toUtf8() << t << int(TextEncoding::Utf8);
         QTest::newRow("UTF-8 mark") << QByteArray("\xEF\xBB\xBF") + t.toUtf8() << t << int(TextEncoding::Utf8Bom);
-        QTest::newRow("UTF-16 LE mark") << QByteArray("\xFF\xFE" "c\0a\0f\0\xE9\0 \0\xAC\x20", 14) << t
-                                        << int(TextEncoding::Utf16LE);
-        QTest::newRow("UTF-16 BE mark") << QByteArray("\xFE\xFF" "\0c\0a\0f\0\xE9\0 \x20\xAC", 14) << t
-                                        << int(TextEncoding::Utf16BE);
+        QTest::newRow("UTF-16 LE mark") << QByteArray("\xFF\xFE"
+                                                      "c\0a\0f\0\xE9\0 \0\xAC\x20",
+                                                      14)
+                                        << t << int(TextEncoding::Utf16LE);
+        QTest::newRow("UTF-16 BE mark") << QByteArray("\xFE\xFF"
+                                                      "\0c\0a\0f\0\xE9\0 \x20\xAC",
+                                                      14)
+                                        << t << int(TextEncoding::Utf16BE);
         QTest::newRow("Windows-1252") << QByteArray("caf\xE9 \x80") << t << int(TextEncoding::Windows1252);
         QTest::newRow("RTF whatever its name")
             << QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red255\\green0\\blue0;}"
@@ -297,9 +306,12 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("vanished") << "gone.txt" << "No such file";
-        QTest::newRow("folder") << "afolder" << "folder";
-        QTest::newRow("too large") << "huge.txt" << "too large";
+        QTest::newRow("vanished") << "gone.txt"
+                                  << "No such file";
+        QTest::newRow("folder") << "afolder"
+                                << "folder";
+        QTest::newRow("too large") << "huge.txt"
+                                   << "too large";
     }
     void unreadableFileLeavesEverythingAsItWas()
     {

@@ -15,7 +15,8 @@ namespace {
 
 class DragSource : public QWidget {
 public:
-    explicit DragSource(QList<QUrl> urls) : m_urls(std::move(urls))
+    explicit DragSource(QList<QUrl> urls)
+        : m_urls(std::move(urls))
     {
         setWindowTitle(QStringLiteral("quillory-dragsource"));
         setFixedSize(160, 120);

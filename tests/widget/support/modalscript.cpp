@@ -4,8 +4,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
-#include <QLineEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -47,8 +47,8 @@ QString ModalScript::describe(QWidget *dialog)
     } else if (auto *files = qobject_cast<QFileDialog *>(dialog)) {
         // The filter it opens with and the file name it offers.
         const auto *name = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-        text = files->selectedNameFilter() + QStringLiteral(" [") + (name ? name->text() : QString())
-               + QLatin1Char(']');
+        text =
+            files->selectedNameFilter() + QStringLiteral(" [") + (name ? name->text() : QString()) + QLatin1Char(']');
     } else if (auto *label = dialog->findChild<QLabel *>(QStringLiteral("instruction"))) {
         text = label->text();
     }
