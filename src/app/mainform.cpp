@@ -1046,8 +1046,8 @@ void Tnotesform::autobackuptimerTimer()
 
 void Tnotesform::savenoteClick()
 {
-    TRichEdit *pane = CurrentPane;
-    if (pane != notes1 && pane != notes2)
+    TRichEdit *pane = currentPane();
+    if (!pane)
         return;
     const auto choice = SaveDialog->execute(QStringLiteral("Save note as . . ."));
     if (!choice)
@@ -1067,8 +1067,8 @@ void Tnotesform::savenoteClick()
 
 void Tnotesform::saveselasClick()
 {
-    TRichEdit *pane = CurrentPane;
-    if (pane != notes1 && pane != notes2)
+    TRichEdit *pane = currentPane();
+    if (!pane)
         return;
     // What is saved is taken before the dialog opens.
     const QByteArray rtf = pane->selectionRtf();
