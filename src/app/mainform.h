@@ -6,12 +6,13 @@
 
 #include <QPointer>
 #include <QStringList>
-#include <memory>
 #include <QWidget>
 
+#include <memory>
+
+class ExportDialog;
 class NoteFinder;
 class PaneKeyFilter;
-class ExportDialog;
 class QAction;
 class QFileSystemWatcher;
 class QKeyEvent;
