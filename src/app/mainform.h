@@ -232,5 +232,7 @@ private:
     int m_minimiseAttempts = 0;      // timer1 waits for the window to be mapped
 
     QPointer<QDialog> m_optionsform; // the settings dialog while it is open
-    std::unique_ptr<ExportDialog> m_exportDialog;
+
+    // ---- files in and out ----
+    std::unique_ptr<ExportDialog> m_exportDialog; // owns SaveDialog
 };
