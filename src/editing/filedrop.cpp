@@ -1,7 +1,6 @@
 #include "editing/filedrop.h"
 
 #include "editing/whichnotedialog.h"
-#include "platform/atomicfile.h"
 #include "platform/richedit.h"
 #include "storage/datapaths.h"
 #include "storage/recycling.h"
@@ -63,14 +62,16 @@ int askWhichNote(QWidget *owner, bool useTaskDialog)
 
 bool recycleWholePane(const TRichEdit &pane, QString *error)
 {
-    if (!datapaths::FolderExists(datapaths::RecycledFolder))
-        datapaths::MakeFolder(datapaths::RecycledFolder);
-    const QString name = MakeRecycledFileName();
-    if (name.isEmpty()) {
+    EnsureRecycledFolder(datapaths::RecycledFolder);
+    const RecycledCopy copy = WriteRecycledCopy(pane.toRtf());
+    switch (copy.status) {
+    case RecycledCopy::Status::Written: return true;
+    case RecycledCopy::Status::NoFreeName:
         *error = QStringLiteral("No free file name in %1.").arg(datapaths::RecycledFolder);
         return false;
+    case RecycledCopy::Status::WriteFailed: *error = copy.error; return false;
     }
-    return writeFileAtomically(name, pane.toRtf(), error);
+    return false;
 }
 
 bool replaceNoteWithFile(const QString &fname, TRichEdit &pane)
@@ -93,8 +94,7 @@ bool replaceNoteWithFile(const QString &fname, TRichEdit &pane)
     pane.setModified(false);
 
     // New text starts in the pane's base font, whatever the old text had.
-    pane.setDefAttributes(pane.Font());
-    pane.setSelAttributes(pane.DefAttributes());
+    ResetPaneFormatting(pane);
     pane.PlainText = false;
     pane.loadBytes(bytes);
     return true;
