@@ -76,9 +76,8 @@ class FilesInAndOut(QuilloryTestCase):
         self.activate()
         self.click_pane(2)
         self.key("ctrl+a")
-        self.click_pane(2, button=3)
-        time.sleep(0.3)
-        self.key(*["Up"] * 8, "Return")  # "Save selection as . . .", counted from the bottom
+        self.open_editor_menu(2)
+        self.choose_menu_item("Save selection as . . .")
         dialog = self.wait_dialog("^Save selection as \\. \\. \\.$")
         self.activate(dialog)
         target = os.path.join(self.home.root, "selection")
