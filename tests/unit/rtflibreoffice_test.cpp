@@ -17,22 +17,6 @@ namespace {
 
 using namespace rtftest;
 
-// LibreOffice's text export next to ours: it starts with a byte order mark, indents list
-// items, writes table cells on lines of their own (we separate cells by tabs) and empty
-// lines for page and row ends; none of that counts.
-QString comparable(QString text)
-{
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    text.replace(u'\t', u'\n');
-    QStringList lines;
-    for (const QString &line : text.split(u'\n')) {
-        const QString t = line.trimmed();
-        if (!t.isEmpty())
-            lines << t;
-    }
-    return lines.join(u'\n');
-}
 
 // Characters whose bold or underline LibreOffice reads differently from us, in the original
 // files as well (its HTML of them shows the same): those flags are not compared there.

@@ -144,4 +144,25 @@ inline std::string styleDifference(const std::vector<StyledChar> &ours, const st
     return std::string();
 }
 
+// LibreOffice's text export made comparable with ours. What is known to differ:
+// - LibreOffice starts with a byte order mark and indents list items with blanks;
+// - it writes each table cell on a line of its own, we separate cells by tabs: tabs count
+//   as line ends on both sides;
+// - it writes empty lines for page, section and row ends where we have none, so blank lines
+//   do not count, nor do blanks at the ends of lines.
+inline QString comparable(QString text)
+{
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    text.replace(u'\t', u'\n');
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QStringList lines;
+    for (const QString &line : text.split(u'\n')) {
+        const QString t = line.trimmed();
+        if (!t.isEmpty())
+            lines << t;
+    }
+    return lines.join(u'\n');
+}
+
 } // namespace rtftest
