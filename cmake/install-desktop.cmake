@@ -5,7 +5,7 @@ set(_program "${CMAKE_INSTALL_PREFIX}/${QUILLORY_BINDIR}/quillory")
 if(NOT IS_ABSOLUTE "${_program}")
   get_filename_component(_program "${_program}" ABSOLUTE)
 endif()
-# Quoted as the Desktop Entry specification asks: inside the quotes \ " ` $ are escaped, then
+# Quoted by the Desktop Entry quoting rules: inside the quotes \ " ` $ are escaped, then
 # the value's own escaping doubles every backslash; % is written %%.
 string(REPLACE "\\" "\\\\" _quoted "${_program}")
 string(REPLACE "\"" "\\\"" _quoted "${_quoted}")
