@@ -25,18 +25,7 @@ const QString txtFilter = QStringLiteral("TXT format (*.TXT)");
 // Picks the filter and the file in the save dialog and presses Save.
 ModalScript::Answer saveAs(const QString &path, int filterIndex)
 {
-    return [path, filterIndex](QWidget *dialog) {
-        auto *files = qobject_cast<QFileDialog *>(dialog);
-        if (!files) {
-            dialog->close();
-            return;
-        }
-        files->selectNameFilter(filterIndex == 1 ? rtfFilter : txtFilter);
-        // The path in the file-name field, then the Save button, as a user does (typing
-        // itself would race the completer's popup).
-        files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(path);
-        files->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save)->click();
-    };
+    return ModalScript::saveAs(path, filterIndex == 1 ? rtfFilter : txtFilter);
 }
 
 } // namespace

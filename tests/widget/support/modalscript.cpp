@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -65,6 +67,20 @@ ModalScript::Answer ModalScript::click(const QString &buttonText)
             }
         qWarning("no button %s", qPrintable(buttonText));
         dialog->close();
+    };
+}
+
+ModalScript::Answer ModalScript::saveAs(const QString &path, const QString &nameFilter)
+{
+    return [path, nameFilter](QWidget *dialog) {
+        auto *files = qobject_cast<QFileDialog *>(dialog);
+        if (!files) {
+            dialog->close();
+            return;
+        }
+        files->selectNameFilter(nameFilter);
+        files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(path);
+        files->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save)->click();
     };
 }
 

@@ -27,6 +27,9 @@ public:
     static Answer click(const QString &buttonText); // the button whose text (without "&") matches
     static Answer escape();
     static Answer closeBox();
+    // In a file dialog: picks the name filter, puts the path in the file-name field and
+    // presses Save, as a user does (typing itself would race the completer's popup).
+    static Answer saveAs(const QString &path, const QString &nameFilter);
 
     // "caption: main text" of a dialog.
     static QString describe(QWidget *dialog);
