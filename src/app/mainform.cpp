@@ -514,7 +514,9 @@ void Tnotesform::applyStoredGeometry(const QRect &outer)
     for (const QScreen *screen : QGuiApplication::screens())
         screens << screen->availableGeometry();
     const QScreen *primary = QGuiApplication::primaryScreen();
-    const QRect place = settingsstore::keepOnScreens(outer, screens, primary ? primary->availableGeometry() : QRect());
+    // A stored size below the window's minimum (0, negative) means the minimum.
+    const QRect sized(outer.topLeft(), QSize(qMax(outer.width(), minimumWidth()), qMax(outer.height(), minimumHeight())));
+    const QRect place = settingsstore::keepOnScreens(sized, screens, primary ? primary->availableGeometry() : QRect());
     setOuterGeometry(place.x(), place.y(), place.width(), place.height());
 }
 

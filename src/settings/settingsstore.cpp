@@ -197,8 +197,8 @@ void setActiveFrom(NoteFontRecordValues &record, int currentNote)
 QRect keepOnScreens(const QRect &window, const QList<QRect> &screens, const QRect &primary)
 {
     // A sliver of a few pixels cannot be grabbed: at least this much must show.
-    const int needW = qMin(window.width(), 40);
-    const int needH = qMin(window.height(), 20);
+    const int needW = qBound(1, window.width(), 40);
+    const int needH = qBound(1, window.height(), 20);
     for (const QRect &screen : screens) {
         const QRect shown = screen.intersected(window);
         if (shown.width() >= needW && shown.height() >= needH)

@@ -70,3 +70,44 @@ class CommandLine(QuilloryTestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class BadSettings(QuilloryTestCase):
+    def test_a_settings_file_full_of_nonsense_still_shows_both_notes_and_is_mended(self):
+        import random
+        import struct
+
+        from harness import read_ini, write_ini
+        rng = random.Random(3)
+        font = bytearray(rng.randrange(256) for _ in range(301))
+        font[0] = 255                                      # a 255-character name of random bytes
+        struct.pack_into("<i", font, 256, 12)              # a usable size, so the record is applied
+        struct.pack_into("<i", font, 293, 7)               # ActiveNote 7
+        struct.pack_into("<i", font, 297, 10 ** 6)         # ActiveCaret far past the end
+        write_ini(self.home.settings_path, {
+            "OnTop": "yes", "IconInTray": "", "Transparent": "1", "WordWrap": "maybe",
+            "Left": "-40000", "Top": "99999", "Width": "-5", "Height": "0",
+            "Transparency": "999", "Divider": struct.pack("<d", float("nan")), "Font": bytes(font),
+        })
+        os.makedirs(self.home.data_folder, exist_ok=True)
+        for note in (1, 2):
+            with open(self.home.note_path(note), "wb") as f:
+                f.write(b"{\\rtf1\\ansi\\deff0 note %d text}" % note)
+        self.start()
+        x, y, width, height = self.frame_geometry()
+        self.assertGreater(width, 90)
+        self.assertGreater(height, 55)
+        self.assertTrue(0 <= x < 1280 and 0 <= y < 1024, f"window off screen at {x}, {y}")
+        self.screenshot("bad-settings")
+        self.activate()
+        self.key("ctrl+End")
+        self.type(" typed")
+        self.assertEqual(self.terminate(), 0)
+        self.assertTrue("note 1 text" in self.note_text(1) or "note 2 text" in self.note_text(2))
+        self.assertIn("typed", self.note_text(1) + self.note_text(2))
+        values = read_ini(self.home.settings_path)
+        self.assertEqual(len(values["Font"]), 301)
+        self.assertEqual(len(values["Divider"]), 8)
+        divider = struct.unpack("<d", values["Divider"])[0]
+        self.assertTrue(0 < divider < 1, divider)
+        self.assertIn(struct.unpack_from("<i", values["Font"], 293)[0], (1, 2))

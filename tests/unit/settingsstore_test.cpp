@@ -314,6 +314,7 @@ TEST(KeepOnScreens, AWindowOffEveryScreenComesBackOntoThePrimary)
         {"far above", QRect(100, -5000, 500, 600), {primary}, QRect(100, 0, 500, 600)},
         {"a sliver left", QRect(-495, 100, 500, 600), {primary}, QRect(0, 100, 500, 600)},
         {"bigger than the screen", QRect(5000, 5000, 2000, 2000), {primary}, QRect(0, 0, 2000, 2000)},
+        {"no size, far off", QRect(-40000, 99999, 0, 0), {primary}, QRect(0, 1024, 0, 0)},
     };
     for (const Case &c : cases)
         EXPECT_EQ(keepOnScreens(c.window, c.screens, primary), c.expected) << c.name;
