@@ -1,0 +1,109 @@
+// Large notes in the real main window (offscreen): how long the window is blocked by an
+// autosave, by typing at the end of a large note, and by loading two large notes at start.
+//   largenotes NOTE_1M.rtf NOTE_5M.rtf NOTE_10M.rtf
+// Prints a Markdown table; nothing is asserted.
+#include "app/mainform.h"
+#include "platform/richedit.h"
+#include "storage/datapaths.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextCursor>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void copyNote(const QString &from, const QString &to)
+{
+    QFile::remove(to);
+    QFile::copy(from, to);
+}
+
+// A fresh home for each measurement, so nothing is left from the one before.
+struct Home {
+    Home()
+    {
+        for (const char *name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"})
+            qputenv(name, QFile::encodeName(dir.path() + QLatin1Char('/') + QLatin1String(name)));
+        dataFolder = dir.path() + QStringLiteral("/XDG_DATA_HOME/Marrowby/quillory/");
+        QDir().mkpath(dataFolder);
+    }
+    QTemporaryDir dir;
+    QString dataFolder;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: largenotes NOTE_1M NOTE_5M NOTE_10M\n");
+        return 2;
+    }
+    const QString note1m = QString::fromLocal8Bit(argv[1]);
+    const QString note5m = QString::fromLocal8Bit(argv[2]);
+    const QString note10m = QString::fromLocal8Bit(argv[3]);
+    constexpr int runs = 5;
+
+    std::printf("| what | median of %d | goal |\n|---|---:|---|\n", runs);
+
+    for (const auto &[label, note] : {std::pair{"1 MB", note1m}, std::pair{"5 MB", note5m}}) {
+        std::vector<double> save, type;
+        for (int run = 0; run < runs; ++run) {
+            Home home;
+            copyNote(note, home.dataFolder + QStringLiteral("quillory_sav1.rtf"));
+            Tnotesform form;
+            form.show();
+            QApplication::processEvents();
+            // going to the end once lays the whole note out; then one more character typed
+            // there, until the pane has shown it
+            QTextCursor end(form.notes1->document());
+            end.movePosition(QTextCursor::End);
+            form.notes1->setTextCursor(end);
+            form.notes1->setSelText(QStringLiteral("x"));
+            form.notes1->ensureCursorVisible();
+            QApplication::processEvents();
+            QElapsedTimer clock;
+            clock.start();
+            form.notes1->setSelText(QStringLiteral("y"));
+            form.notes1->ensureCursorVisible();
+            QApplication::processEvents();
+            type.push_back(clock.nsecsElapsed() / 1e6);
+            // the autosave: the whole time the window cannot react
+            clock.restart();
+            form.TimerTimer();
+            save.push_back(clock.nsecsElapsed() / 1e6);
+        }
+        std::printf("| autosave of a %s note (render + atomic write) | %.1f ms | %s |\n", label, median(save),
+                    QByteArray(label) == "1 MB" ? "≤ 50 ms" : "");
+        std::printf("| typing a character at the end of a %s note | %.1f ms | |\n", label, median(type));
+    }
+
+    std::vector<double> start;
+    for (int run = 0; run < runs; ++run) {
+        Home home;
+        copyNote(note10m, home.dataFolder + QStringLiteral("quillory_sav1.rtf"));
+        copyNote(note10m, home.dataFolder + QStringLiteral("quillory_sav2.rtf"));
+        QElapsedTimer clock;
+        clock.start();
+        Tnotesform form;
+        form.show();
+        QApplication::processEvents();
+        start.push_back(clock.nsecsElapsed() / 1e6);
+    }
+    std::printf("| start with two 10 MB notes (construct, load, show) | %.1f ms | |\n", median(start));
+    return 0;
+}
