@@ -151,15 +151,7 @@ void NoteFontDialog::setAttributes(const TextAttributes &attributes)
 TextAttributes NoteFontDialog::attributes() const
 {
     const QFont font = fontPicker->currentFont();
-    unsigned char style = 0;
-    if (font.bold())
-        style |= fontstyle::Bold;
-    if (font.italic())
-        style |= fontstyle::Italic;
-    if (font.underline())
-        style |= fontstyle::Underline;
-    if (font.strikeOut())
-        style |= fontstyle::StrikeOut;
+    const unsigned char style = fontStyleOf(font);
     const QString name = font.family() == m_shownFamily ? m_givenName : font.family();
     return TextAttributes{name, font.pointSize(), style, colorBox->currentData().value<QColor>()};
 }

@@ -33,20 +33,6 @@ QFont fontOf(const TextAttributes &a)
     return f;
 }
 
-unsigned char styleOf(const QFont &f)
-{
-    unsigned char style = 0;
-    if (f.bold())
-        style |= fontstyle::Bold;
-    if (f.italic())
-        style |= fontstyle::Italic;
-    if (f.underline())
-        style |= fontstyle::Underline;
-    if (f.strikeOut())
-        style |= fontstyle::StrikeOut;
-    return style;
-}
-
 QStringList localFiles(const QMimeData *source)
 {
     QStringList paths;
@@ -59,6 +45,20 @@ QStringList localFiles(const QMimeData *source)
 }
 
 } // namespace
+
+unsigned char fontStyleOf(const QFont &f)
+{
+    unsigned char style = 0;
+    if (f.bold())
+        style |= fontstyle::Bold;
+    if (f.italic())
+        style |= fontstyle::Italic;
+    if (f.underline())
+        style |= fontstyle::Underline;
+    if (f.strikeOut())
+        style |= fontstyle::StrikeOut;
+    return style;
+}
 
 TRichEdit::TRichEdit(QWidget *parent)
     : QTextEdit(parent)
@@ -231,7 +231,7 @@ void TRichEdit::setPaneFont(const TextAttributes &font)
 TextAttributes TRichEdit::DefAttributes() const
 {
     const QFont f = document()->defaultFont();
-    return TextAttributes{f.family(), qRound(f.pointSizeF()), styleOf(f), palette().color(QPalette::Text)};
+    return TextAttributes{f.family(), qRound(f.pointSizeF()), fontStyleOf(f), palette().color(QPalette::Text)};
 }
 
 void TRichEdit::setDefAttributes(const TextAttributes &attributes)
@@ -261,7 +261,7 @@ TextAttributes TRichEdit::SelAttributes() const
     QColor color = palette().color(QPalette::Text);
     if (format.hasProperty(QTextFormat::ForegroundBrush) && format.foreground().style() != Qt::NoBrush)
         color = format.foreground().color();
-    return TextAttributes{f.family(), qRound(f.pointSizeF()), styleOf(f), color};
+    return TextAttributes{f.family(), qRound(f.pointSizeF()), fontStyleOf(f), color};
 }
 
 void TRichEdit::setSelAttributes(const TextAttributes &attributes)

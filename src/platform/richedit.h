@@ -14,6 +14,10 @@ constexpr unsigned char Underline = 4;
 constexpr unsigned char StrikeOut = 8;
 } // namespace fontstyle
 
+class QFont;
+// The style bits of a font.
+unsigned char fontStyleOf(const QFont &font);
+
 // Character attributes: the pane's base font, its default attributes, or those of a selection.
 struct TextAttributes {
     QString name;
