@@ -3,52 +3,14 @@ as it is installed: a runnable copy under a prefix, its menu entry, icons and he
 
 import os
 import shutil
-import stat
 import subprocess
 import tempfile
 import time
 import unittest
 
-from harness import BIN, QuilloryTestCase, SOURCE_DIR, wait_until
+from harness import BIN, FakeOpener, QuilloryTestCase, SOURCE_DIR, file_url, wait_until
 
 BUILD_DIR = os.environ.get("QUILLORY_BUILD_DIR", os.path.dirname(BIN))
-
-
-class FakeOpener:
-    """A folder holding an xdg-open that records its arguments instead of opening anything.
-    Qt hands documents and links to the first xdg-open on PATH when no desktop is detected."""
-
-    def __init__(self, root):
-        self.bin = os.path.join(root, "fakebin")
-        self.record = os.path.join(root, "opened.txt")
-        os.makedirs(self.bin, exist_ok=True)
-        script = os.path.join(self.bin, "xdg-open")
-        with open(script, "w") as f:
-            f.write('#!/bin/sh\nprintf "%s\\n" "$*" >> "$QUILLORY_OPENED"\n')
-        os.chmod(script, stat.S_IRWXU)
-
-    def env(self, base):
-        env = dict(base)
-        env["PATH"] = self.bin + os.pathsep + env.get("PATH", "")
-        env["QUILLORY_OPENED"] = self.record
-        for name in ("XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID"):
-            env.pop(name, None)
-        return env
-
-    def opened(self):
-        if not os.path.exists(self.record):
-            return []
-        with open(self.record) as f:
-            return [line.strip() for line in f if line.strip()]
-
-    def wait_opened(self, count, timeout=10):
-        return wait_until(lambda: len(self.opened()) >= count and self.opened(), timeout,
-                          message=f"{count} call(s) of the desktop opener")
-
-
-def file_url(path):
-    from urllib.parse import quote
-    return "file://" + quote(path)
 
 
 class MenuDriving(QuilloryTestCase):

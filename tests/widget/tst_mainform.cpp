@@ -7,9 +7,13 @@
 
 #include <QFileInfo>
 #include <QMenu>
+#include <QMessageBox>
 #include <QSplitter>
 #include <QTest>
 #include <QTimer>
+
+#include <cerrno>
+#include <cstring>
 
 class MainFormTest : public QObject {
     Q_OBJECT
@@ -171,8 +175,13 @@ private slots:
         QDir().mkpath(home.notePath(1));
         writeFile(home.notePath(1) + "/inside.txt", "user data");
         writeFile(home.notePath(2), "{\\rtf1\\ansi\\deff0 lower note}");
-        answerNextModal([](QWidget *dialog) { dialog->close(); });
+        bool told = false;
+        answerNextModal([&told](QWidget *dialog) {
+            told = true;
+            dialog->close();
+        });
         Tnotesform form;
+        QTRY_VERIFY(told); // once the window is up
         QVERIFY(form.notes2->Text().contains("lower note"));
         const QStringList aside = QDir(home.dataFolder()).entryList({"quillory_sav1.rtf.unreadable-*"}, QDir::Dirs);
         QCOMPARE(aside.size(), 1);
@@ -224,6 +233,37 @@ private slots:
         form.savefile();
         QVERIFY(!form.saveFailed());
         QVERIFY(readFile(home.notePath(1)).contains("still here"));
+    }
+
+    void aDataFolderReplacedByAFileIsLeftAloneAndTheTextWaits()
+    {
+        TestHome home;
+        Tnotesform form;
+        form.notes1->setSelText("still here");
+        const QString folder = QDir::cleanPath(home.dataFolder());
+        QVERIFY(QDir(folder).removeRecursively());
+        writeFile(folder, "another program's file");
+
+        QString told;
+        answerNextModal([&told](QWidget *dialog) {
+            if (auto *box = qobject_cast<QMessageBox *>(dialog))
+                told = box->text();
+            dialog->close();
+        });
+        form.savefile();
+        QVERIFY(form.saveFailed());
+        QTRY_VERIFY(!told.isEmpty());
+        QVERIFY2(told.startsWith("Cannot save the note to " + home.notePath(1)), qPrintable(told));
+        QVERIFY2(told.endsWith(QString::fromLocal8Bit(strerror(ENOTDIR))), qPrintable(told));
+        QVERIFY(form.notes1->Modified());
+        QCOMPARE(readFile(folder), QByteArray("another program's file"));
+
+        // Once the file is gone the folder is made again and the next save lands.
+        QVERIFY(QFile::remove(folder));
+        form.savefile();
+        QVERIFY(!form.saveFailed());
+        QVERIFY(readFile(home.notePath(1)).contains("still here"));
+        QVERIFY(!form.notes1->Modified());
     }
 };
 

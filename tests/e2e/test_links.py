@@ -1,0 +1,54 @@
+"""A selected address opened from the note's menu: web and mail addresses reach the desktop's
+opener; a selection that only looks like a web address but names a local file or another
+scheme is not handed on."""
+
+import time
+import unittest
+
+from harness import FakeOpener, QuilloryTestCase
+
+
+class OpenSelectedAddress(QuilloryTestCase):
+    def setUp(self):
+        super().setUp()
+        self.opener = FakeOpener(self.home.root)
+        self.start(env=self.opener.env(self.env()))
+        self.activate()
+
+    def select_all_and_choose(self, text, caption):
+        self.key("ctrl+a", "BackSpace")
+        self.type(text)
+        self.key("ctrl+a")
+        self.open_editor_menu(1)
+        hidden = {"Send email": "Open URL", "Open URL": "Send email"}[caption]
+        self.choose_menu_item(caption, unavailable=(hidden, "Replace"))
+
+    def test_addresses_reach_the_opener_and_disguised_local_targets_do_not(self):
+        # Each refused selection is followed by an address that is opened, so a refused one
+        # that slipped through would show up in the record before it.
+        cases = [
+            ("https://example.org/notes?a=1", "Open URL", "https://example.org/notes?a=1"),
+            ("http:///etc/passwd", "Open URL", None),
+            ("file://www.example.org/etc/passwd", "Open URL", None),
+            ("javascript:www.example.org", "Open URL", None),
+            ("\"www.example.org/x\"", "Open URL", "http://www.example.org/x"),
+            ("someone@example.org", "Send email", "mailto:someone@example.org"),
+        ]
+        expected = []
+        for text, caption, opened in cases:
+            with self.subTest(text=text):
+                self.select_all_and_choose(text, caption)
+                if opened is None:
+                    continue
+                expected.append(opened)
+                self.assertEqual(self.opener.wait_opened(len(expected)), expected)
+        time.sleep(0.3)
+        self.assertEqual(self.opener.opened(), expected)
+        # Opening an address never changes the note.
+        self.close_window()
+        self.assertEqual(self.wait_exit(), 0)
+        self.assertEqual(self.note_text(1).strip(), "someone@example.org")
+
+
+if __name__ == "__main__":
+    unittest.main()
