@@ -61,23 +61,49 @@ int main(int argc, char **argv)
     std::printf("| what | median of %d | goal |\n|---|---:|---|\n", runs);
 
     for (const auto &[label, note] : {std::pair{"1 MB", note1m}, std::pair{"5 MB", note5m}}) {
-        std::vector<double> save, type;
+        std::vector<double> save, type, typeStart, firstJump, laterJump;
         for (int run = 0; run < runs; ++run) {
             Home home;
             copyNote(note, home.dataFolder + QStringLiteral("quillory_sav1.rtf"));
             Tnotesform form;
             form.show();
             QApplication::processEvents();
+            // the same jump in a note that has been shown for 3 s: the pane lays the rest of
+            // the note out in the background meanwhile
+            if (run < 2) {
+                Home later;
+                copyNote(note, later.dataFolder + QStringLiteral("quillory_sav1.rtf"));
+                Tnotesform shown;
+                shown.show();
+                QElapsedTimer idle;
+                idle.start();
+                while (idle.elapsed() < 3000)
+                    QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+                idle.restart();
+                shown.notes1->moveCursor(QTextCursor::End);
+                shown.notes1->setSelText(QStringLiteral("x"));
+                shown.notes1->ensureCursorVisible();
+                QApplication::processEvents();
+                laterJump.push_back(idle.nsecsElapsed() / 1e6);
+            }
+            // a character typed at the start, as soon as the note is shown
+            QElapsedTimer clock;
+            clock.start();
+            form.notes1->setSelText(QStringLiteral("s"));
+            form.notes1->ensureCursorVisible();
+            QApplication::processEvents();
+            typeStart.push_back(clock.nsecsElapsed() / 1e6);
             // going to the end once lays the whole note out; then one more character typed
             // there, until the pane has shown it
+            clock.restart();
             QTextCursor end(form.notes1->document());
             end.movePosition(QTextCursor::End);
             form.notes1->setTextCursor(end);
             form.notes1->setSelText(QStringLiteral("x"));
             form.notes1->ensureCursorVisible();
             QApplication::processEvents();
-            QElapsedTimer clock;
-            clock.start();
+            firstJump.push_back(clock.nsecsElapsed() / 1e6);
+            clock.restart();
             form.notes1->setSelText(QStringLiteral("y"));
             form.notes1->ensureCursorVisible();
             QApplication::processEvents();
@@ -89,6 +115,11 @@ int main(int argc, char **argv)
         }
         std::printf("| autosave of a %s note (render + atomic write) | %.1f ms | %s |\n", label, median(save),
                     QByteArray(label) == "1 MB" ? "≤ 50 ms" : "");
+        std::printf("| typing a character at the start of a %s note just shown | %.1f ms | |\n", label,
+                    median(typeStart));
+        std::printf("| going to the end of a %s note just shown and typing there | %.1f ms | |\n", label,
+                    median(firstJump));
+        std::printf("| the same, 3 s after the note was shown (median of 2) | %.1f ms | |\n", median(laterJump));
         std::printf("| typing a character at the end of a %s note | %.1f ms | |\n", label, median(type));
     }
 

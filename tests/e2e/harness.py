@@ -524,6 +524,11 @@ def write_ini(path, values):
 _DESTINATIONS = re.compile(rb"\{\\\*[^{}]*(\{[^{}]*\}[^{}]*)*\}")
 
 
+# a control word, a \'hh byte, an escaped \ { or }, any other control symbol, a group mark
+# or line break, and a run of plain text
+_TOKEN = re.compile(rb"\\([a-zA-Z]+)(-?\d+)? ?|\\'([0-9a-fA-F]{2})|\\([\\{}])|\\.|[{}\r\n]|([^\\{}\r\n]+)", re.S)
+
+
 def rtf_text(data):
     """A rough plain-text view of RTF for assertions: text of the body, escapes decoded."""
     data = data.split(b"\x00")[0]
@@ -548,45 +553,31 @@ def rtf_text(data):
                 i += 1
             data = data[:start] + data[i + 1:]
     out = []
-    i = 0
-    skip = 0
-    while i < len(data):
-        c = data[i:i + 1]
-        if c in (b"{", b"}", b"\r", b"\n"):
-            i += 1
-            continue
-        if c == b"\\":
-            nxt = data[i + 1:i + 2]
-            if nxt in (b"\\", b"{", b"}"):
-                out.append(nxt.decode())
-                i += 2
-                continue
-            if nxt == b"'":
-                out.append(bytes([int(data[i + 2:i + 4], 16)]).decode("cp1252", "replace"))
-                i += 4
-                continue
-            m = re.match(rb"\\([a-zA-Z]+)(-?\d+)? ?", data[i:])
-            if not m:
-                i += 2
-                continue
-            word, param = m.group(1), m.group(2)
-            if word == b"par" or word == b"line":
+    skip = False  # the character standing in for a \uN value is dropped
+    for m in _TOKEN.finditer(data):
+        word, param, hexbyte, escaped, run = m.group(1, 2, 3, 4, 5)
+        if word is not None:
+            skip = False
+            if word in (b"par", b"line"):
                 out.append("\n")
             elif word == b"tab":
                 out.append("\t")
             elif word == b"u" and param is not None:
                 value = int(param)
-                if value < 0:
-                    value += 65536
-                out.append(chr(value))
-                skip = 1
-            i += m.end()
-            if skip and i < len(data) and data[i:i + 1] not in (b"\\", b"{", b"}"):
-                i += 1
-            skip = 0
-            continue
-        out.append(c.decode("cp1252", "replace"))
-        i += 1
+                out.append(chr(value + 65536 if value < 0 else value))
+                skip = True
+        elif hexbyte is not None:
+            if not skip:
+                out.append(bytes([int(hexbyte, 16)]).decode("cp1252", "replace"))
+            skip = False
+        elif escaped is not None:
+            out.append(escaped.decode())
+            skip = False
+        elif run is not None:
+            out.append(run[1 if skip else 0:].decode("cp1252", "replace"))
+            skip = False
+        elif m.group(0) in (b"{", b"}"):
+            skip = False
     text = "".join(out)
     # join surrogate pairs written as two \u values
     return text.encode("utf-16", "surrogatepass").decode("utf-16", "replace")

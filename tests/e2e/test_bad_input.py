@@ -5,7 +5,8 @@ import os
 import tempfile
 import unittest
 
-from harness import Home, QuilloryTestCase
+from harness import Home, QuilloryTestCase, wait_until
+from notegen import make_note
 
 
 class BadNoteFiles(QuilloryTestCase):
@@ -40,6 +41,27 @@ class BadNoteFiles(QuilloryTestCase):
         self.type(" ok")
         self.terminate()
         self.assertIn("café crème ok", self.note_text(2))
+
+
+class HugeNote(QuilloryTestCase):
+    def test_a_50_mb_note_opens_takes_typing_and_keeps_every_paragraph(self):
+        data, text = make_note(50 * 1024 * 1024, seed=5)
+        os.makedirs(self.home.data_folder, exist_ok=True)
+        with open(self.home.note_path(2), "wb") as f:
+            f.write(data)
+        self.start()
+        self.click_pane(2)
+        self.key("ctrl+Home")
+        self.type("first ")
+        # Keys wait in the X queue while the note loads; the autosave shows they all arrived.
+        wait_until(lambda: self.note_saved_with(2, b"first "), 60, message="the autosave")
+        self.assertEqual(self.terminate(timeout=60), 0)
+        saved = self.note_text(2)
+        self.assertEqual(saved.strip(), "first " + text)
+
+    def note_saved_with(self, note, start):
+        with open(self.home.note_path(note), "rb") as f:
+            return start in f.read(4096)
 
 
 class OddPaths(QuilloryTestCase):

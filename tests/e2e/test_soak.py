@@ -19,7 +19,15 @@ def rss_kib(pid):
 
 
 def open_files(pid):
-    return len(os.listdir(f"/proc/{pid}/fd"))
+    """What each open file handle points to (files, sockets, pipes, inotify, ...)."""
+    folder = f"/proc/{pid}/fd"
+    targets = []
+    for fd in os.listdir(folder):
+        try:
+            targets.append(os.readlink(os.path.join(folder, fd)))
+        except OSError:
+            pass  # closed meanwhile
+    return sorted(targets)
 
 
 class Soak(QuilloryTestCase):
@@ -42,9 +50,9 @@ class Soak(QuilloryTestCase):
         self.key("Return")
         self.key("Escape")
         wait_until(lambda: dialog not in self.search_windows(name="^Find$"), 5, message="the find dialog to close")
-        if hasattr(self, "choose_menu_item") and number % 5 == 4:
+        if number % 5 == 4:
             # keep the notes small: recycle the note now and then
-            self.click_pane(note, button=3)
+            self.open_editor_menu(note)
             self.choose_menu_item("Clear this note (recycle)")
             self.key("Return")
             self.wait_note_contains(note, "", timeout=12)
@@ -71,9 +79,11 @@ class Soak(QuilloryTestCase):
         if pending:
             self.wait_note_contains(*pending, timeout=12)
         end_rss, end_files = rss_kib(pid), open_files(pid)
+        added = [target for target in end_files if target not in start_files]
         print(f"\nsoak: {number} cycles in {time.monotonic() - began:.0f} s; "
-              f"RSS {start_rss} KiB -> {end_rss} KiB; open files {start_files} -> {end_files}")
-        self.assertLessEqual(end_files, start_files + 2, "file handles leak")
+              f"RSS {start_rss} KiB -> {end_rss} KiB; open files {len(start_files)} -> {len(end_files)}"
+              + (f" (new: {', '.join(added)})" if added else ""))
+        self.assertLessEqual(len(end_files), len(start_files) + 2, "file handles leak")
         self.assertLess(end_rss, start_rss * 1.5 + 20 * 1024, "memory grows")
         self.assertEqual(self.terminate(), 0)
 
