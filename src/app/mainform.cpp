@@ -67,11 +67,15 @@ Tnotesform::Tnotesform(const QStringList &arguments, QWidget *parent)
     SaveDialog = m_exportDialog.get();
     Timer = new QTimer(this);
     Timer->setSingleShot(true);
+    saveAtLatest = new QTimer(this);
+    saveAtLatest->setSingleShot(true);
+    saveAtLatest->setInterval(5000);
     timer1 = new QTimer(this);
     timer1->setSingleShot(true);
     timer1->setInterval(4);
     autobackuptimer = new QTimer(this);
     connect(Timer, &QTimer::timeout, this, &Tnotesform::TimerTimer);
+    connect(saveAtLatest, &QTimer::timeout, this, &Tnotesform::TimerTimer);
     connect(timer1, &QTimer::timeout, this, &Tnotesform::timer1Timer);
     connect(autobackuptimer, &QTimer::timeout, this, &Tnotesform::autobackuptimerTimer);
 
@@ -112,6 +116,7 @@ Tnotesform::Tnotesform(const QStringList &arguments, QWidget *parent)
     loadNotes();                                           // 20
     watchNoteFiles();
     Timer->stop(); // filling the panes is no change to save
+    saveAtLatest->stop();
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) { // 21
         if (state != Qt::ApplicationActive && Settings.Transparent)
             settransparent(); // deactivation; activation changes nothing
@@ -609,11 +614,15 @@ void Tnotesform::notes1Change()
 {
     Timer->stop();
     Timer->start();
+    // Someone who types without a 5 s pause still has their words on disk every 5 s.
+    if (!saveAtLatest->isActive())
+        saveAtLatest->start();
 }
 
 void Tnotesform::TimerTimer()
 {
     Timer->stop();
+    saveAtLatest->stop();
     savefile();
 }
 

@@ -44,6 +44,7 @@ public:
     TRichEdit *notes2 = nullptr;
     QSplitter *Splitter1 = nullptr;
     QTimer *Timer = nullptr;           // autosave, 5 s one-shot
+    QTimer *saveAtLatest = nullptr;    // autosave while typing goes on: 5 s after the first unsaved change
     QTimer *timer1 = nullptr;          // start minimised, 4 ms
     QTimer *autobackuptimer = nullptr; // monthly backup check, hourly
     QSystemTrayIcon *notificationicon = nullptr;

@@ -57,6 +57,26 @@ class Kills(QuilloryTestCase):
             if words != expected:
                 expected = words
 
+    def test_typing_without_a_pause_is_on_disk_at_most_a_few_seconds_later(self):
+        self.start()
+        self.activate()
+        # words typed one after the other with no 5 s pause, for 14 s, then a kill
+        handed = []
+        began = time.monotonic()
+        number = 0
+        while time.monotonic() - began < 14:
+            word = f"w{number}z "
+            self.type(word, delay=60)
+            handed.append((word, time.monotonic()))
+            number += 1
+        self.kill()
+        killed = time.monotonic()
+        saved = self.note_text(1) if os.path.exists(self.home.note_path(1)) else ""
+        # typed more than 5 s before the kill, plus time for the save itself: on disk
+        due = [word.strip() for word, at in handed if killed - at > 6.8]
+        self.assertTrue(due, "the typing was too slow to test anything")
+        self.assertEqual(saved.split()[:len(due)], due)
+
 
 class FullDisk(QuilloryTestCase):
     def start_with_file_size_limit(self, kilobytes):

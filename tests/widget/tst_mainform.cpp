@@ -5,6 +5,7 @@
 #include "storage/datapaths.h"
 #include "support/testhome.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
@@ -123,6 +124,22 @@ private slots:
         QVERIFY(QFileInfo::exists(home.notePath(2)));
         QVERIFY(!form.notes2->Modified());
         QCOMPARE(QFileInfo(home.notePath(1)).lastModified(), before);
+    }
+
+    void typingWithoutAPauseIsSavedAtTheLatestAfterTheLongestWait()
+    {
+        TestHome home;
+        Tnotesform form;
+        // the 5 s periods shortened: a quiet period that never comes, a longest wait of 300 ms
+        form.Timer->setInterval(400);
+        form.saveAtLatest->setInterval(300);
+        QElapsedTimer typing;
+        typing.start();
+        while (typing.elapsed() < 1000 && !QFileInfo::exists(home.notePath(1))) {
+            form.notes1->setSelText("x");
+            QTest::qWait(50);
+        }
+        QVERIFY2(QFileInfo::exists(home.notePath(1)), "nothing saved while typing went on");
     }
 
     void formattingOnlyChangeCountsAsAChange()
