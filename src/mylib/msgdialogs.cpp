@@ -1,5 +1,7 @@
 #include "mylib/msgdialogs.h"
 
+#include "platform/log.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -163,6 +165,8 @@ bool ConfirmYesNo(const QString &text)
 
 void ShowError(const QString &text)
 {
+    // Also in the log, which outlives the dismissed dialog.
+    qCWarning(lcQuillory).noquote() << "error shown:" << QString(text).replace(QLatin1Char('\r'), QLatin1Char(' '));
     QMessageBox box(QMessageBox::Critical, applicationTitle(), displayText(text), QMessageBox::Ok, ownerWindow());
     box.exec();
 }

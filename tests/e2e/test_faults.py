@@ -99,12 +99,46 @@ class FullDisk(QuilloryTestCase):
         # the autosave fails: the program says so, the old file is intact
         wait_until(lambda: len(self.search_windows()) >= 2, 12, message="the error message")
         self.screenshot("full-disk-message")
+        self.assertIn("Cannot save the note to " + self.home.note_path(1) + ". File too large", self.log_text())
         with open(self.home.note_path(1), "rb") as f:
             self.assertEqual(f.read(), data)
         self.assertEqual([n for n in os.listdir(self.home.data_folder) if "sav1" in n and n != "quillory_sav1.rtf"],
                          [], "a temporary file was left behind")
         # room again: the next change saves
         subprocess.run(["prlimit", "--pid", str(self.process.pid), "--fsize=unlimited"], check=True)
+        self.key("Return")
+        self.activate()
+        self.type("MORE")
+        self.wait_note_contains(1, "MORE", timeout=12)
+        with open(self.home.note_path(1), "rb") as f:
+            self.assertIn("NEWTEXT", note_words(f.read()))
+
+    def test_a_full_file_system_keeps_the_old_file_and_saves_once_there_is_room(self):
+        """The data folder on a small file system of its own, filled up while the program runs."""
+        os.makedirs(self.home.data_folder, exist_ok=True)
+        mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=1m,mode=0700", "tmpfs", self.home.data_folder],
+                                 capture_output=True)
+        if mounted.returncode != 0:
+            self.skipTest("mounting a small file system needs root: " + mounted.stderr.decode(errors="replace"))
+        self.addCleanup(subprocess.run, ["umount", "-l", self.home.data_folder])
+        data, _ = make_note(80 * 1024, seed=4)
+        with open(self.home.note_path(1), "wb") as f:
+            f.write(data)
+        self.start()
+        filler = os.path.join(self.home.data_folder, "filler")
+        with open(filler, "wb") as f:
+            space = os.statvfs(self.home.data_folder)
+            f.write(b"\0" * max(0, space.f_bavail * space.f_frsize - 8192))
+        self.activate()
+        self.type("NEWTEXT")
+        wait_until(lambda: len(self.search_windows()) >= 2, 12, message="the error message")
+        self.assertIn("Cannot save the note to " + self.home.note_path(1) + ". No space left on device",
+                      self.log_text())
+        with open(self.home.note_path(1), "rb") as f:
+            self.assertEqual(f.read(), data)
+        self.assertEqual(sorted(os.listdir(self.home.data_folder)), sorted(["quillory_sav1.rtf", "filler",
+                                                                            "recycled notes", ".quillory.lock"]))
+        os.remove(filler)
         self.key("Return")
         self.activate()
         self.type("MORE")
