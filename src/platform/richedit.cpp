@@ -5,6 +5,9 @@
 #include "platform/rtf/rtfwriter.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QFocusEvent>
+#include <QMenu>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -210,8 +213,13 @@ int TRichEdit::FindText(const QString &text, int start, int length, bool matchCa
 void TRichEdit::setHideSelection(bool hide)
 {
     m_hideSelection = hide;
+    paintSelectionWhileUnfocused(!hide);
+}
+
+void TRichEdit::paintSelectionWhileUnfocused(bool paint)
+{
     QPalette p = palette();
-    if (hide) {
+    if (!paint) {
         p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Inactive, QPalette::Base));
         p.setColor(QPalette::Inactive, QPalette::HighlightedText, p.color(QPalette::Inactive, QPalette::Text));
     } else {
@@ -476,6 +484,18 @@ void TRichEdit::setTextMargins(int leftRight, int topBottom)
 }
 
 // ---- events ---------------------------------------------------------------------------
+
+void TRichEdit::focusOutEvent(QFocusEvent *event)
+{
+    QTextEdit::focusOutEvent(event);
+    // A menu opened over the pane acts on its selection: it stays in sight until the menu closes.
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    if (event->reason() == Qt::PopupFocusReason && m_hideSelection && menu) {
+        paintSelectionWhileUnfocused(true);
+        connect(menu, &QMenu::aboutToHide, this, [this] { paintSelectionWhileUnfocused(!m_hideSelection); },
+                Qt::SingleShotConnection);
+    }
+}
 
 void TRichEdit::mouseReleaseEvent(QMouseEvent *event)
 {

@@ -113,6 +113,7 @@ signals:
     void filesDropped(const QStringList &paths);
 
 protected:
+    void focusOutEvent(QFocusEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     bool canInsertFromMimeData(const QMimeData *source) const override;
     void insertFromMimeData(const QMimeData *source) override;
@@ -120,6 +121,7 @@ protected:
 private:
     void applyDefaultsTo(QTextDocument *document) const;
     void adoptDocument(QTextDocument *document);
+    void paintSelectionWhileUnfocused(bool paint);
 
     TextAttributes m_font;
     bool m_hideSelection = true;

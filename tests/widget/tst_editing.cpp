@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QFontDatabase>
 #include <QFontDialog>
@@ -295,6 +296,38 @@ private slots:
         for (int i = 0; i < 10; ++i)
             QCOMPARE(int(styleAt(pane, i)), result);
         QCOMPARE(pane->Text(), QStringLiteral("first rest"));
+    }
+
+    void theSelectionStaysInSightWhileTheMenuIsOpen()
+    {
+        TestHome home;
+        Tnotesform form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        TRichEdit *pane = form.notes1;
+        pane->setFocus();
+        pane->setSelText("https://example.org");
+        pane->SelectAll();
+        const auto selectionShown = [pane] {
+            return pane->palette().color(QPalette::Inactive, QPalette::Highlight)
+                   == pane->palette().color(QPalette::Active, QPalette::Highlight);
+        };
+        QVERIFY(!selectionShown()); // hidden while another window has the focus
+
+        QContextMenuEvent rightClick(QContextMenuEvent::Mouse, QPoint(20, 10));
+        QApplication::sendEvent(pane->viewport(), &rightClick);
+        QTRY_VERIFY(form.editorpopup->isVisible());
+        QVERIFY(selectionShown());
+        QCOMPARE(pane->SelText(), QStringLiteral("https://example.org"));
+
+        form.editorpopup->close();
+        QTRY_VERIFY(pane->hasFocus());
+        QVERIFY(!selectionShown());
+        // the same the next time the menu opens
+        form.editorpopup->popup(QPoint(10, 10));
+        QTRY_VERIFY(selectionShown());
+        form.editorpopup->hide();
+        QVERIFY(!selectionShown());
     }
 
     void ctrlBThenTypingTypesBold()
