@@ -90,9 +90,6 @@ class CommandLine(QuilloryTestCase):
                 self.assertEqual(self.wait_exit(), 0)
 
 
-if __name__ == "__main__":
-    unittest.main()
-
 
 class BadSettings(QuilloryTestCase):
     def test_a_settings_file_full_of_nonsense_still_shows_both_notes_and_is_mended(self):
@@ -133,3 +130,7 @@ class BadSettings(QuilloryTestCase):
         divider = struct.unpack("<d", values["Divider"])[0]
         self.assertTrue(0 < divider < 1, divider)
         self.assertIn(struct.unpack_from("<i", values["Font"], 293)[0], (1, 2))
+
+
+if __name__ == "__main__":
+    unittest.main()
