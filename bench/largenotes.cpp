@@ -61,7 +61,7 @@ int main(int argc, char **argv)
     std::printf("| what | median of %d | goal |\n|---|---:|---|\n", runs);
 
     for (const auto &[label, note] : {std::pair{"1 MB", note1m}, std::pair{"5 MB", note5m}}) {
-        std::vector<double> save, type, typeStart, firstJump, laterJump;
+        std::vector<double> save, type, typeStart, firstJump, laterJump, widen;
         for (int run = 0; run < runs; ++run) {
             Home home;
             copyNote(note, home.dataFolder + QStringLiteral("quillory_sav1.rtf"));
@@ -108,6 +108,12 @@ int main(int argc, char **argv)
             form.notes1->ensureCursorVisible();
             QApplication::processEvents();
             type.push_back(clock.nsecsElapsed() / 1e6);
+            // the window made 10 px wider while the end of the note is in view: word wrap lays
+            // out again everything down to what is shown
+            clock.restart();
+            form.resize(form.width() + 10, form.height());
+            QApplication::processEvents();
+            widen.push_back(clock.nsecsElapsed() / 1e6);
             // the autosave: the whole time the window cannot react
             clock.restart();
             form.TimerTimer();
@@ -121,6 +127,8 @@ int main(int argc, char **argv)
                     median(firstJump));
         std::printf("| the same, 3 s after the note was shown (median of 2) | %.1f ms | |\n", median(laterJump));
         std::printf("| typing a character at the end of a %s note | %.1f ms | |\n", label, median(type));
+        std::printf("| widening the window by 10 px with the end of a %s note in view | %.1f ms | |\n", label,
+                    median(widen));
     }
 
     std::vector<double> start;

@@ -629,15 +629,18 @@ void Tnotesform::TimerTimer()
 void Tnotesform::savefile()
 {
     m_saveFailed = false;
-    QStringList keptAside;
+    QStringList keptAside, keptOriginals;
     for (NoteFile &file : m_noteFiles) {
         TRichEdit *pane = paneOf(file.note());
         if (!pane->Modified())
             continue;
-        QString error, aside;
-        const bool saved = file.save(*pane, &error, &aside);
+        QString error, aside, original;
+        const QStringList dropped = file.droppedContent();
+        const bool saved = file.save(*pane, &error, &aside, &original);
         if (!aside.isEmpty())
             keptAside << aside;
+        if (!original.isEmpty())
+            keptOriginals << QStringLiteral("%1 (%2)").arg(original, dropped.join(QStringLiteral(", ")));
         if (!saved) {
             m_saveFailed = true;
             ShowError(QStringLiteral("Cannot save the note to %1.\r%2").arg(file.path(), error));
@@ -648,6 +651,10 @@ void Tnotesform::savefile()
         ShowMessage(QStringLiteral("Another program changed a note file while this window had unsaved changes.\r"
                                    "Your version was saved; the other version was kept as:\r%1")
                         .arg(keptAside.join(QLatin1Char('\r'))));
+    if (!keptOriginals.isEmpty())
+        ShowMessage(QStringLiteral("A note held things this program cannot show, which saving it leaves out.\r"
+                                   "The note file as it was is kept as:\r%1")
+                        .arg(keptOriginals.join(QLatin1Char('\r'))));
 }
 
 void Tnotesform::watchNoteFiles()

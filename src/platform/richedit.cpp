@@ -426,7 +426,8 @@ void TRichEdit::loadBytes(const QByteArray &bytes)
     auto *fresh = new QTextDocument;
     applyDefaultsTo(fresh);
     fresh->setUndoRedoEnabled(false);
-    if (PlainText || !rtf::readRtf(bytes, fresh)) {
+    m_droppedOnLoad = 0;
+    if (PlainText || !rtf::readRtf(bytes, fresh, &m_droppedOnLoad)) {
         QTextCursor(fresh).insertText(decodeTextFile(bytes, &m_textEncoding));
     } else {
         m_textEncoding = TextEncoding::Utf8;

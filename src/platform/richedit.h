@@ -98,6 +98,8 @@ public:
     // Loads a file: RTF unless PlainText is set or the bytes are not RTF. Clears Modified.
     bool LoadFromFile(const QString &path, QString *error = nullptr);
     void loadBytes(const QByteArray &bytes);
+    // What the last file loaded held that the pane cannot show (rtf::DroppedContent flags).
+    unsigned DroppedOnLoad() const { return m_droppedOnLoad; }
     // Saves atomically as RTF, or as text in the encoding the content was last loaded with.
     bool SaveToFile(const QString &path, QString *error = nullptr) const;
     QByteArray contentBytes() const; // what SaveToFile writes
@@ -126,4 +128,5 @@ private:
     TextAttributes m_font;
     bool m_hideSelection = true;
     TextEncoding m_textEncoding = TextEncoding::Utf8;
+    unsigned m_droppedOnLoad = 0;
 };

@@ -1,6 +1,8 @@
 #include "storage/notefiles.h"
 
+#include "platform/atomicfile.h"
 #include "platform/log.h"
+#include "platform/rtf/rtfreader.h"
 #include "platform/richedit.h"
 #include "storage/datapaths.h"
 #include "storage/recycling.h"
@@ -56,6 +58,7 @@ NoteFile::LoadResult NoteFile::load(TRichEdit &pane, QString *message)
         if (pane.LoadFromFile(file, &error)) {
             pane.setModified(false);
             remember();
+            m_droppedOnDisk = pane.DroppedOnLoad();
             return LoadResult::Loaded;
         }
     } else {
@@ -79,17 +82,50 @@ NoteFile::LoadResult NoteFile::load(TRichEdit &pane, QString *message)
     return LoadResult::Unreadable;
 }
 
+QString NoteFile::recycledName(const QString &what) const
+{
+    if (!datapaths::FolderExists(datapaths::RecycledFolder))
+        datapaths::MakeFolder(datapaths::RecycledFolder);
+    const QString name = MakeRecycledFileName();
+    if (!name.isEmpty())
+        return name;
+    // every name of this second taken
+    return datapaths::JoinPath(datapaths::RecycledFolder,
+                               QStringLiteral("note%1 %2 %3.rtf")
+                                   .arg(m_note)
+                                   .arg(what, QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"))));
+}
+
+QStringList NoteFile::droppedContent() const
+{
+    return rtf::droppedContentNames(m_droppedOnDisk);
+}
+
+bool NoteFile::keepOriginal(QString *keptOriginal, QString *error)
+{
+    const QString file = path();
+    const QString target = recycledName(QStringLiteral("as it was"));
+    QByteArray bytes;
+    QString reason;
+    if (!readWholeFile(file, &bytes, &reason) || !writeFileAtomically(target, bytes, &reason)) {
+        *error = QCoreApplication::translate("NoteFile",
+                                             "%1 holds %2 that this program cannot show, and a copy of it could "
+                                             "not be kept in %3.\r%4")
+                     .arg(file, droppedContent().join(QStringLiteral(", ")), datapaths::RecycledFolder, reason);
+        return false;
+    }
+    if (keptOriginal)
+        *keptOriginal = target;
+    qCInfo(lcQuillory).noquote() << "kept" << file << "as" << target
+                                 << "before saving over what it held:" << droppedContent().join(QStringLiteral(", "));
+    m_droppedOnDisk = 0; // kept once is enough, should this save fail and be tried again
+    return true;
+}
+
 bool NoteFile::keepOtherVersion(QString *keptAside, QString *error)
 {
     const QString file = path();
-    if (!datapaths::FolderExists(datapaths::RecycledFolder))
-        datapaths::MakeFolder(datapaths::RecycledFolder);
-    QString target = MakeRecycledFileName();
-    if (target.isEmpty())
-        target = datapaths::JoinPath(datapaths::RecycledFolder,
-                                     QStringLiteral("note%1 changed elsewhere %2.rtf")
-                                         .arg(m_note)
-                                         .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"))));
+    const QString target = recycledName(QStringLiteral("changed elsewhere"));
     if (!QFile::rename(file, target)) {
         *error = QCoreApplication::translate("NoteFile",
                                              "%1 was changed by another program, and that version could not be "
@@ -103,7 +139,7 @@ bool NoteFile::keepOtherVersion(QString *keptAside, QString *error)
     return true;
 }
 
-bool NoteFile::save(TRichEdit &pane, QString *error, QString *keptAside)
+bool NoteFile::save(TRichEdit &pane, QString *error, QString *keptAside, QString *keptOriginal)
 {
     const QString file = path();
     if (m_protected && file == m_protectedPath && QFileInfo::exists(file)) {
@@ -115,13 +151,18 @@ bool NoteFile::save(TRichEdit &pane, QString *error, QString *keptAside)
     const QString folder = datapaths::DataFolder();
     if (!folder.isEmpty() && !QFileInfo::exists(folder))
         QDir().mkpath(folder);
-    if (changedOnDisk() && QFileInfo(file).isFile() && !keepOtherVersion(keptAside, error))
+    if (changedOnDisk() && QFileInfo(file).isFile()) {
+        if (!keepOtherVersion(keptAside, error))
+            return false;
+    } else if (m_droppedOnDisk && QFileInfo(file).isFile() && !keepOriginal(keptOriginal, error)) {
         return false;
+    }
     pane.PlainText = false;
     if (!pane.SaveToFile(file, error))
         return false;
     pane.setModified(false);
     remember();
+    m_droppedOnDisk = 0; // the file is ours now
     return true;
 }
 
@@ -137,6 +178,7 @@ bool NoteFile::reloadIfChangedElsewhere(TRichEdit &pane)
     pane.setModified(false);
     pane.setSelStart(caret);
     remember();
+    m_droppedOnDisk = pane.DroppedOnLoad();
     qCInfo(lcQuillory) << "reloaded" << path() << "after another program changed it";
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 class TRichEdit;
 
@@ -26,8 +27,13 @@ public:
     // Writes the pane atomically as RTF and clears its modified flag. On failure the pane
     // stays modified, the old file is intact and *error holds the system's reason. When the
     // file was changed by someone else since we last read or wrote it, that version is first
-    // moved into the recycled-notes folder and *keptAside names where it went.
-    bool save(TRichEdit &pane, QString *error, QString *keptAside = nullptr);
+    // moved into the recycled-notes folder and *keptAside names where it went. When the file
+    // held things the pane could not show (pictures, tables, ...), a copy of it goes into the
+    // recycled-notes folder before it is first overwritten, and *keptOriginal names it.
+    bool save(TRichEdit &pane, QString *error, QString *keptAside = nullptr, QString *keptOriginal = nullptr);
+
+    // What the file on disk holds that the pane could not show, as words for the user.
+    QStringList droppedContent() const;
 
     // Whether the file on disk is no longer the one we last read or wrote.
     bool changedOnDisk() const;
@@ -45,9 +51,12 @@ private:
     DiskState currentState() const;
     void remember();
     bool keepOtherVersion(QString *keptAside, QString *error);
+    bool keepOriginal(QString *keptOriginal, QString *error);
+    QString recycledName(const QString &what) const;
 
     int m_note;
     DiskState m_known;
+    unsigned m_droppedOnDisk = 0; // what the file on disk holds that the pane could not show
     bool m_protected = false; // an unreadable file that could not be moved aside
     QString m_protectedPath;
 };

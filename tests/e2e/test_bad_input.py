@@ -5,7 +5,7 @@ import os
 import tempfile
 import unittest
 
-from harness import Home, QuilloryTestCase, wait_until
+from harness import Home, QuilloryTestCase, SOURCE_DIR, wait_until
 from notegen import make_note
 
 
@@ -62,6 +62,31 @@ class HugeNote(QuilloryTestCase):
     def note_saved_with(self, note, start):
         with open(self.home.note_path(note), "rb") as f:
             return start in f.read(4096)
+
+
+class NoteWithAPicture(QuilloryTestCase):
+    def test_the_file_as_it_was_is_kept_before_the_first_save_and_the_user_told(self):
+        corpus = os.path.join(SOURCE_DIR, "tests", "data", "rtf-corpus", "msftedit41-pict-wmetafile8.rtf")
+        with open(corpus, "rb") as f:
+            original = f.read()
+        os.makedirs(self.home.data_folder, exist_ok=True)
+        with open(self.home.note_path(1), "wb") as f:
+            f.write(original)
+        self.start()
+        self.activate()
+        self.key("ctrl+End")
+        self.type(" added")
+        message = wait_until(lambda: [w for w in self.search_windows() if w != self.window], 12,
+                             message="the message about the kept file")
+        self.screenshot("kept-original-message")
+        self.assertIn("before saving over what it held: pictures", self.log_text())
+        kept = os.listdir(self.home.recycled_folder)
+        self.assertEqual(len(kept), 1)
+        with open(os.path.join(self.home.recycled_folder, kept[0]), "rb") as f:
+            self.assertEqual(f.read(), original)
+        self.key("Return")
+        wait_until(lambda: message[0] not in self.search_windows(), 5, message="the message to close")
+        self.wait_note_contains(1, "added")
 
 
 class OddPaths(QuilloryTestCase):

@@ -1,6 +1,7 @@
 // The RTF reader on small fixtures: syntax, code pages, character and paragraph formatting,
 // lists, fields and damaged input.
 #include "platform/rtf/rtfreader.h"
+#include "rtftestsupport.h"
 
 #include <QTextBlock>
 #include <QTextCursor>
@@ -272,3 +273,62 @@ TEST(RtfReader, UnclosedFontTableDoesNotSwallowTheBody)
 }
 
 } // namespace
+
+// What a note holds beyond what the document shows is reported, so that the file can be kept
+// before a save leaves it out.
+struct DroppedCase {
+    const char *name;
+    QByteArray rtf;
+    unsigned dropped;
+};
+
+class RtfReaderDropped : public ::testing::TestWithParam<DroppedCase> {};
+
+TEST_P(RtfReaderDropped, ReportsWhatTheDocumentLeavesOut)
+{
+    QTextDocument doc;
+    unsigned dropped = 12345;
+    ASSERT_TRUE(rtf::readRtf(GetParam().rtf, &doc, &dropped));
+    EXPECT_EQ(dropped, GetParam().dropped);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, RtfReaderDropped, ::testing::Values(
+    DroppedCase{"PlainFormattedText", R"({\rtf1\ansi{\fonttbl{\f0 Arial;}}{\colortbl;\red255\green0\blue0;}{\*\generator Riched20;}{\stylesheet{\s0 Normal;}}{\info{\title t}}\f0\b bold\b0\par})", 0},
+    DroppedCase{"RichEditPicture", R"({\rtf1 before {\pict\wmetafile8\picw10\pich10 0100090000}after})", rtf::Pictures},
+    DroppedCase{"WordShapePicture", R"({\rtf1 a{\*\shppict{\pict\pngblip 89504e47}}{\nonshppict{\pict\wmetafile8 0100}}b})", rtf::Pictures},
+    DroppedCase{"Drawing", R"({\rtf1 a{\shp{\*\shpinst\shpleft0{\sp{\sn shapeType}{\sv 1}}}}b})", rtf::Drawings},
+    DroppedCase{"ObjectWithResult", R"({\rtf1 {\object\objemb{\*\objclass Paint.Picture}{\*\objdata 0105}{\result shown}}})", rtf::Objects},
+    DroppedCase{"FootnoteAndComment", R"({\rtf1 text{\super\chftn{\footnote\pard\plain\chftn note}} {\*\atnid AB}{\*\annotation comment}})", rtf::Footnotes | rtf::Comments},
+    DroppedCase{"HeaderAndFooter", R"({\rtf1 {\headerl left}{\footerf first}body})", rtf::HeadersAndFooters},
+    DroppedCase{"Table", R"({\rtf1 \trowd\cellx1000\cellx2000 a\cell b\cell\row})", rtf::Tables},
+    DroppedCase{"ListLabelsAndThemesAreRebuilt", R"({\rtf1{\*\themedata 0102}{\*\listtable{\list{\listlevel{\leveltext\'01\u-3913 ?;}}}}{\pntext\f0 1.\tab}{\*\pn\pnlvlbody\pndec}item\par})", 0}
+), [](const auto &info) { return std::string(info.param.name); });
+
+TEST(RtfReaderDropped, RealRichEditFilesWithPicturesAndObjects)
+{
+    const QString corpus = rtftest::sourceDir() + QStringLiteral("/tests/data/rtf-corpus/");
+    const struct {
+        const char *file;
+        unsigned dropped;
+    } cases[] = {
+        {"msftedit41-pict-wmetafile8.rtf", rtf::Pictures},
+        {"richedit10-ole-object-pict-wmetafile8.rtf", rtf::Objects | rtf::Pictures},
+        {"word-table-simple.rtf", rtf::Tables},
+        {"msftedit41-bold-italic-underline.rtf", 0},
+        {"richedit10-bullets-numbered-pn-calibri.rtf", 0},
+    };
+    for (const auto &c : cases) {
+        const QByteArray bytes = rtftest::readFile(corpus + QLatin1String(c.file));
+        ASSERT_FALSE(bytes.isEmpty()) << c.file;
+        QTextDocument doc;
+        unsigned dropped = 0;
+        ASSERT_TRUE(rtf::readRtf(bytes, &doc, &dropped));
+        EXPECT_EQ(dropped, c.dropped) << c.file;
+    }
+}
+
+TEST(RtfReaderDropped, NamesForTheUser)
+{
+    EXPECT_EQ(rtf::droppedContentNames(0), QStringList());
+    EXPECT_EQ(rtf::droppedContentNames(rtf::Tables | rtf::Pictures), (QStringList{"pictures", "tables"}));
+}

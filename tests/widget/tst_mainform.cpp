@@ -241,6 +241,70 @@ private slots:
         QVERIFY(!form.notes2->Modified());
     }
 
+    void aNoteWithWhatThePaneCannotShowIsKeptBeforeItIsFirstSavedOver_data()
+    {
+        QTest::addColumn<QByteArray>("note");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("picture") << QByteArray("{\\rtf1 photo {\\pict\\pngblip\\picw1\\pich1 89504e47}here}")
+                                 << QString("(pictures)");
+        QTest::newRow("table and comment")
+            << QByteArray("{\\rtf1 \\trowd\\cellx900 a\\cell\\row {\\*\\annotation why}text}") << QString("(comments, tables)");
+        QTest::newRow("plain") << QByteArray("{\\rtf1 just \\b text\\b0}") << QString();
+    }
+
+    void aNoteWithWhatThePaneCannotShowIsKeptBeforeItIsFirstSavedOver()
+    {
+        QFETCH(QByteArray, note);
+        QFETCH(QString, told);
+        TestHome home;
+        writeFile(home.notePath(1), note);
+        Tnotesform form;
+        const QDir recycled(home.dataFolder() + "recycled notes");
+        QString message;
+        for (int save = 0; save < 2; ++save) {
+            form.notes1->setSelText("typed ");
+            answerNextModal([&message](QWidget *dialog) {
+                message = qobject_cast<QMessageBox *>(dialog)->text();
+                dialog->close();
+            }, 300);
+            form.savefile();
+            QVERIFY(!form.saveFailed());
+            QTest::qWait(350); // an answer nobody needed runs out before the next one
+        }
+        QVERIFY(readFile(home.notePath(1)).contains("typed typed"));
+        const QStringList kept = recycled.entryList(QDir::Files);
+        if (told.isEmpty()) {
+            QVERIFY(kept.isEmpty());
+            QVERIFY(message.isEmpty());
+            return;
+        }
+        QCOMPARE(kept.size(), 1); // once, before the first save over it
+        QCOMPARE(readFile(recycled.filePath(kept.first())), note);
+        QVERIFY2(message.contains(recycled.filePath(kept.first()) + " " + told), qPrintable(message));
+    }
+
+    void aNoteThatCannotBeKeptIsNotSavedOver()
+    {
+        TestHome home;
+        const QByteArray note("{\\rtf1 photo {\\pict\\pngblip 89504e47}here}");
+        writeFile(home.notePath(1), note);
+        Tnotesform form;
+        // no copy can be made: a file where the recycled-notes folder should be
+        QVERIFY(QDir(home.dataFolder() + "recycled notes").removeRecursively());
+        writeFile(home.dataFolder() + "recycled notes", "a file where the folder should be");
+        form.notes1->setSelText("typed ");
+        QString message;
+        answerNextModal([&message](QWidget *dialog) {
+            message = qobject_cast<QMessageBox *>(dialog)->text();
+            dialog->close();
+        });
+        form.savefile();
+        QVERIFY(form.saveFailed());
+        QVERIFY2(message.contains("holds pictures that this program cannot show"), qPrintable(message));
+        QCOMPARE(readFile(home.notePath(1)), note);
+        QVERIFY(form.notes1->Modified());
+    }
+
     void aRemovedDataFolderIsMadeAgainOnSave()
     {
         TestHome home;

@@ -278,6 +278,25 @@ QString hyperlinkTarget(const QString &instruction)
     return target;
 }
 
+// The user content a skipped destination group takes with it; 0 for tables of fonts, styles,
+// themes and other things the document rebuilds or does without.
+unsigned droppedBySkipping(std::string_view word)
+{
+    if (word == "pict" || word == "shppict" || word == "nonshppict")
+        return Pictures;
+    if (word == "shp" || word == "do")
+        return Drawings;
+    if (word == "objdata")
+        return Objects;
+    if (word == "footnote")
+        return Footnotes;
+    if (word == "annotation")
+        return Comments;
+    if (word.starts_with("header") || word.starts_with("footer"))
+        return HeadersAndFooters;
+    return 0;
+}
+
 class Reader {
 public:
     Reader(const QByteArray &data, QTextDocument *document)
@@ -290,6 +309,7 @@ public:
     }
 
     void run();
+    unsigned dropped() const { return m_dropped; }
 
 private:
     // ---- tokens ----
@@ -338,6 +358,7 @@ private:
     int m_overflowDepth = 0;
     bool m_star = false;
     int m_fallbackSkip = 0; // characters still to skip after \uN
+    unsigned m_dropped = 0; // DroppedContent met on the way
 
     int m_ansiCodePage = 1252;
     int m_footnotes = 0;
@@ -497,6 +518,7 @@ void Reader::controlWord()
     const bool star = m_star;
     m_star = false;
     if (kw == Kw::SkipDestination) {
+        m_dropped |= droppedBySkipping(word);
         skipGroup();
         return;
     }
@@ -505,6 +527,7 @@ void Reader::controlWord()
         return;
     }
     if (star) { // "\*\word": a destination we do not know
+        m_dropped |= droppedBySkipping(word);
         skipGroup();
         return;
     }
@@ -860,6 +883,7 @@ void Reader::keyword(Kw kw, bool hasParam, int param)
         break;
     case Kw::Cell:
         if (s.dest == Dest::Text) {
+            m_dropped |= Tables;
             if (m_cellPending)
                 prepareText(); // the previous cell was empty: its separator goes out now
             m_cellPending = true;
@@ -1617,13 +1641,30 @@ bool looksLikeRtf(const QByteArray &data)
     return QByteArrayView(data).sliced(i).startsWith("{\\rtf");
 }
 
-bool readRtf(const QByteArray &data, QTextDocument *document)
+bool readRtf(const QByteArray &data, QTextDocument *document, unsigned *dropped)
 {
     if (!looksLikeRtf(data))
         return false;
     document->clear();
-    Reader(data, document).run();
+    Reader reader(data, document);
+    reader.run();
+    if (dropped)
+        *dropped = reader.dropped();
     return true;
+}
+
+QStringList droppedContentNames(unsigned dropped)
+{
+    static const std::pair<DroppedContent, const char *> names[] = {
+        {Pictures, "pictures"},   {Drawings, "drawings"}, {Objects, "embedded objects"},
+        {Footnotes, "footnotes"}, {Comments, "comments"}, {HeadersAndFooters, "headers and footers"},
+        {Tables, "tables"},
+    };
+    QStringList result;
+    for (const auto &[flag, name] : names)
+        if (dropped & flag)
+            result << QString::fromLatin1(name);
+    return result;
 }
 
 } // namespace rtf

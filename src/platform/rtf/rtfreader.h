@@ -1,10 +1,26 @@
 #pragma once
 
 #include <QByteArray>
+#include <QStringList>
 
 class QTextDocument;
 
 namespace rtf {
+
+// What a note file can hold that the reader does not bring into the document, so that
+// saving the document would lose it. Flags, or-ed together.
+enum DroppedContent : unsigned {
+    Pictures = 1u << 0,
+    Drawings = 1u << 1,
+    Objects = 1u << 2,
+    Footnotes = 1u << 3,
+    Comments = 1u << 4,
+    HeadersAndFooters = 1u << 5,
+    Tables = 1u << 6, // their text is kept, row by row, but not the table itself
+};
+
+// The flags as words for a message: "pictures", "tables", ...
+QStringList droppedContentNames(unsigned dropped);
 
 // True when the bytes begin like an RTF document ("{\rtf", after an optional UTF-8 byte
 // order mark and blanks).
@@ -15,6 +31,7 @@ bool looksLikeRtf(const QByteArray &data);
 // recovered. Returns false only when the bytes are not RTF at all (the caller then loads
 // them as plain text).
 // Text without a font or size of its own keeps the document's default font.
-bool readRtf(const QByteArray &data, QTextDocument *document);
+// *dropped, when given, receives the DroppedContent flags of what the file held beyond that.
+bool readRtf(const QByteArray &data, QTextDocument *document, unsigned *dropped = nullptr);
 
 } // namespace rtf
