@@ -184,8 +184,10 @@ TEST(RtfWriter, NoteSurvivesWriteAndRead)
     QTextDocument back;
     // Another default font: the file must name its own fonts and sizes.
     back.setDefaultFont(font(QStringLiteral("Liberation Serif"), 17));
-    ASSERT_TRUE(rtf::readRtf(rtf, &back));
+    unsigned dropped = 12345;
+    ASSERT_TRUE(rtf::readRtf(rtf, &back, &dropped));
     expectSameNote(note, back);
+    EXPECT_EQ(dropped, 0u) << "our own notes hold nothing the pane cannot show";
 }
 
 TEST(RtfWriter, WritesTheRichEditDialectInAscii)
