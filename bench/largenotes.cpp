@@ -14,6 +14,8 @@
 #include <QTextCursor>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <cstdio>
 #include <vector>
 
@@ -29,6 +31,28 @@ void copyNote(const QString &from, const QString &to)
 {
     QFile::remove(to);
     QFile::copy(from, to);
+}
+
+double msTaken(const std::function<void()> &work)
+{
+    QElapsedTimer clock;
+    clock.start();
+    work();
+    return clock.nsecsElapsed() / 1e6;
+}
+
+// Types at the caret and waits until the pane has shown it.
+void typeAndShow(TRichEdit *pane, const QString &text)
+{
+    pane->setSelText(text);
+    pane->ensureCursorVisible();
+    QApplication::processEvents();
+}
+
+void typeAtTheEnd(TRichEdit *pane, const QString &text)
+{
+    pane->moveCursor(QTextCursor::End);
+    typeAndShow(pane, text);
 }
 
 // A fresh home for each measurement, so nothing is left from the one before.
@@ -79,45 +103,21 @@ int main(int argc, char **argv)
                 idle.start();
                 while (idle.elapsed() < 3000)
                     QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-                idle.restart();
-                shown.notes1->moveCursor(QTextCursor::End);
-                shown.notes1->setSelText(QStringLiteral("x"));
-                shown.notes1->ensureCursorVisible();
-                QApplication::processEvents();
-                laterJump.push_back(idle.nsecsElapsed() / 1e6);
+                laterJump.push_back(msTaken([&] { typeAtTheEnd(shown.notes1, QStringLiteral("x")); }));
             }
             // a character typed at the start, as soon as the note is shown
-            QElapsedTimer clock;
-            clock.start();
-            form.notes1->setSelText(QStringLiteral("s"));
-            form.notes1->ensureCursorVisible();
-            QApplication::processEvents();
-            typeStart.push_back(clock.nsecsElapsed() / 1e6);
-            // going to the end once lays the whole note out; then one more character typed
-            // there, until the pane has shown it
-            clock.restart();
-            QTextCursor end(form.notes1->document());
-            end.movePosition(QTextCursor::End);
-            form.notes1->setTextCursor(end);
-            form.notes1->setSelText(QStringLiteral("x"));
-            form.notes1->ensureCursorVisible();
-            QApplication::processEvents();
-            firstJump.push_back(clock.nsecsElapsed() / 1e6);
-            clock.restart();
-            form.notes1->setSelText(QStringLiteral("y"));
-            form.notes1->ensureCursorVisible();
-            QApplication::processEvents();
-            type.push_back(clock.nsecsElapsed() / 1e6);
+            typeStart.push_back(msTaken([&] { typeAndShow(form.notes1, QStringLiteral("s")); }));
+            // going to the end once lays the whole note out; then one more character typed there
+            firstJump.push_back(msTaken([&] { typeAtTheEnd(form.notes1, QStringLiteral("x")); }));
+            type.push_back(msTaken([&] { typeAndShow(form.notes1, QStringLiteral("y")); }));
             // the window made 10 px wider while the end of the note is in view: word wrap lays
             // out again everything down to what is shown
-            clock.restart();
-            form.resize(form.width() + 10, form.height());
-            QApplication::processEvents();
-            widen.push_back(clock.nsecsElapsed() / 1e6);
+            widen.push_back(msTaken([&] {
+                form.resize(form.width() + 10, form.height());
+                QApplication::processEvents();
+            }));
             // the autosave: the whole time the window cannot react
-            clock.restart();
-            form.TimerTimer();
-            save.push_back(clock.nsecsElapsed() / 1e6);
+            save.push_back(msTaken([&] { form.TimerTimer(); }));
         }
         std::printf("| autosave of a %s note (render + atomic write) | %.1f ms | %s |\n", label, median(save),
                     QByteArray(label) == "1 MB" ? "≤ 50 ms" : "");
@@ -136,12 +136,12 @@ int main(int argc, char **argv)
         Home home;
         copyNote(note10m, home.dataFolder + QStringLiteral("quillory_sav1.rtf"));
         copyNote(note10m, home.dataFolder + QStringLiteral("quillory_sav2.rtf"));
-        QElapsedTimer clock;
-        clock.start();
-        Tnotesform form;
-        form.show();
-        QApplication::processEvents();
-        start.push_back(clock.nsecsElapsed() / 1e6);
+        std::unique_ptr<Tnotesform> form; // closed after the measurement
+        start.push_back(msTaken([&form] {
+            form = std::make_unique<Tnotesform>();
+            form->show();
+            QApplication::processEvents();
+        }));
     }
     std::printf("| start with two 10 MB notes (construct, load, show) | %.1f ms | |\n", median(start));
     return 0;

@@ -134,6 +134,12 @@ class Home:
     def note_path(self, note):
         return os.path.join(self.data_folder, f"quillory_sav{note}.rtf")
 
+    def write_note(self, note, data):
+        """Puts a note file in place before the program starts, as an earlier run left it."""
+        os.makedirs(self.data_folder, exist_ok=True)
+        with open(self.note_path(note), "wb") as f:
+            f.write(data)
+
     @property
     def recycled_folder(self):
         return os.path.join(self.data_folder, "recycled notes")

@@ -21,9 +21,7 @@ class BadNoteFiles(QuilloryTestCase):
     def test_each_bad_note_opens_and_stays_untouched_until_typed_in(self):
         for name, data in self.CASES.items():
             with self.subTest(name):
-                os.makedirs(self.home.data_folder, exist_ok=True)
-                with open(self.home.note_path(1), "wb") as f:
-                    f.write(data)
+                self.home.write_note(1, data)
                 self.start()
                 self.assertIsNone(self.process.poll())
                 self.close_window()
@@ -32,9 +30,7 @@ class BadNoteFiles(QuilloryTestCase):
                     self.assertEqual(f.read(), data, "a note nobody typed in was rewritten")
 
     def test_a_text_note_with_invalid_utf8_keeps_its_characters(self):
-        os.makedirs(self.home.data_folder, exist_ok=True)
-        with open(self.home.note_path(2), "wb") as f:
-            f.write(b"caf\xe9 cr\xe8me")  # Windows-1252, as old notes from Windows are
+        self.home.write_note(2, b"caf\xe9 cr\xe8me")  # Windows-1252, as old notes from Windows are
         self.start()
         self.click_pane(2)
         self.key("ctrl+End")
@@ -46,9 +42,7 @@ class BadNoteFiles(QuilloryTestCase):
 class HugeNote(QuilloryTestCase):
     def test_a_50_mb_note_opens_takes_typing_and_keeps_every_paragraph(self):
         data, text = make_note(50 * 1024 * 1024, seed=5)
-        os.makedirs(self.home.data_folder, exist_ok=True)
-        with open(self.home.note_path(2), "wb") as f:
-            f.write(data)
+        self.home.write_note(2, data)
         self.start()
         self.click_pane(2)
         self.key("ctrl+Home")
@@ -69,9 +63,7 @@ class NoteWithAPicture(QuilloryTestCase):
         corpus = os.path.join(SOURCE_DIR, "tests", "data", "rtf-corpus", "msftedit41-pict-wmetafile8.rtf")
         with open(corpus, "rb") as f:
             original = f.read()
-        os.makedirs(self.home.data_folder, exist_ok=True)
-        with open(self.home.note_path(1), "wb") as f:
-            f.write(original)
+        self.home.write_note(1, original)
         self.start()
         self.activate()
         self.key("ctrl+End")
@@ -133,10 +125,8 @@ class BadSettings(QuilloryTestCase):
             "Left": "-40000", "Top": "99999", "Width": "-5", "Height": "0",
             "Transparency": "999", "Divider": struct.pack("<d", float("nan")), "Font": bytes(font),
         })
-        os.makedirs(self.home.data_folder, exist_ok=True)
         for note in (1, 2):
-            with open(self.home.note_path(note), "wb") as f:
-                f.write(b"{\\rtf1\\ansi\\deff0 note %d text}" % note)
+            self.home.write_note(note, b"{\\rtf1\\ansi\\deff0 note %d text}" % note)
         self.start()
         x, y, width, height = self.frame_geometry()
         self.assertGreater(width, 90)

@@ -35,9 +35,7 @@ class Kills(QuilloryTestCase):
         rounds = int(os.environ.get("QUILLORY_KILL_ROUNDS", "4"))
         rng = random.Random(int(os.environ.get("QUILLORY_KILL_SEED", "7")))
         data, text = make_note(5 * 1024 * 1024)
-        os.makedirs(self.home.data_folder, exist_ok=True)
-        with open(self.home.note_path(1), "wb") as f:
-            f.write(data)
+        self.home.write_note(1, data)
         expected = squeeze(text)
         for number in range(rounds):
             marker = f"K{number}x"
@@ -88,30 +86,34 @@ class FullDisk(QuilloryTestCase):
         log.close()
         self.window = self.wait_window()
 
-    def test_a_failed_save_keeps_the_old_file_and_succeeds_once_there_is_room(self):
-        data, _ = make_note(80 * 1024, seed=3)
-        os.makedirs(self.home.data_folder, exist_ok=True)
-        with open(self.home.note_path(1), "wb") as f:
-            f.write(data)
-        self.start_with_file_size_limit(16)
+    def expect_a_failed_save_then_a_save_once_there_is_room(self, data, reason, make_room):
+        """Types into note 1, whose file holds data, on a disk without room: the autosave fails
+        with the system's reason, the old file stays whole and no temporary file is left; after
+        make_room() the next change saves."""
         self.activate()
         self.type("NEWTEXT")
-        # the autosave fails: the program says so, the old file is intact
         wait_until(lambda: len(self.search_windows()) >= 2, 12, message="the error message")
         self.screenshot("full-disk-message")
-        self.assertIn("Cannot save the note to " + self.home.note_path(1) + ". File too large", self.log_text())
+        self.assertIn(f"Cannot save the note to {self.home.note_path(1)}. {reason}", self.log_text())
         with open(self.home.note_path(1), "rb") as f:
             self.assertEqual(f.read(), data)
         self.assertEqual([n for n in os.listdir(self.home.data_folder) if "sav1" in n and n != "quillory_sav1.rtf"],
                          [], "a temporary file was left behind")
-        # room again: the next change saves
-        subprocess.run(["prlimit", "--pid", str(self.process.pid), "--fsize=unlimited"], check=True)
+        make_room()
         self.key("Return")
         self.activate()
         self.type("MORE")
         self.wait_note_contains(1, "MORE", timeout=12)
         with open(self.home.note_path(1), "rb") as f:
             self.assertIn("NEWTEXT", note_words(f.read()))
+
+    def test_a_failed_save_keeps_the_old_file_and_succeeds_once_there_is_room(self):
+        data, _ = make_note(80 * 1024, seed=3)
+        self.home.write_note(1, data)
+        self.start_with_file_size_limit(16)
+        self.expect_a_failed_save_then_a_save_once_there_is_room(
+            data, "File too large",
+            lambda: subprocess.run(["prlimit", "--pid", str(self.process.pid), "--fsize=unlimited"], check=True))
 
     def test_a_full_file_system_keeps_the_old_file_and_saves_once_there_is_room(self):
         """The data folder on a small file system of its own, filled up while the program runs."""
@@ -122,37 +124,20 @@ class FullDisk(QuilloryTestCase):
             self.skipTest("mounting a small file system needs root: " + mounted.stderr.decode(errors="replace"))
         self.addCleanup(subprocess.run, ["umount", "-l", self.home.data_folder])
         data, _ = make_note(80 * 1024, seed=4)
-        with open(self.home.note_path(1), "wb") as f:
-            f.write(data)
+        self.home.write_note(1, data)
         self.start()
         filler = os.path.join(self.home.data_folder, "filler")
         with open(filler, "wb") as f:
             space = os.statvfs(self.home.data_folder)
             f.write(b"\0" * max(0, space.f_bavail * space.f_frsize - 8192))
-        self.activate()
-        self.type("NEWTEXT")
-        wait_until(lambda: len(self.search_windows()) >= 2, 12, message="the error message")
-        self.assertIn("Cannot save the note to " + self.home.note_path(1) + ". No space left on device",
-                      self.log_text())
-        with open(self.home.note_path(1), "rb") as f:
-            self.assertEqual(f.read(), data)
-        self.assertEqual(sorted(os.listdir(self.home.data_folder)), sorted(["quillory_sav1.rtf", "filler",
-                                                                            "recycled notes", ".quillory.lock"]))
-        os.remove(filler)
-        self.key("Return")
-        self.activate()
-        self.type("MORE")
-        self.wait_note_contains(1, "MORE", timeout=12)
-        with open(self.home.note_path(1), "rb") as f:
-            self.assertIn("NEWTEXT", note_words(f.read()))
+        self.expect_a_failed_save_then_a_save_once_there_is_room(data, "No space left on device",
+                                                                  lambda: os.remove(filler))
 
 
 class SecondStartWhileSaving(QuilloryTestCase):
     def test_one_writer_only(self):
         data, text = make_note(5 * 1024 * 1024, seed=5)
-        os.makedirs(self.home.data_folder, exist_ok=True)
-        with open(self.home.note_path(1), "wb") as f:
-            f.write(data)
+        self.home.write_note(1, data)
         self.start()
         self.activate()
         self.type("FIRST")

@@ -37,9 +37,7 @@ class ReadOnly(QuilloryTestCase):
         self.window = self.wait_window()
 
     def prepare_note(self, content):
-        os.makedirs(self.home.data_folder, exist_ok=True)
-        with open(self.home.note_path(1), "wb") as f:
-            f.write(content)
+        self.home.write_note(1, content)
         for path in (os.path.dirname(self.home.data_folder), self.home.data_folder, self.home.note_path(1)):
             os.chown(path, *self.owner)
 

@@ -89,9 +89,7 @@ class Recycling(QuilloryTestCase):
         wait_until(lambda: not self.message_boxes(), 5, message="the notice to close")
 
     def test_starting_on_the_first_of_a_month_backs_up_silently(self):
-        os.makedirs(self.home.data_folder, exist_ok=True)
-        with open(self.home.note_path(1), "wb") as f:
-            f.write(b"{\\rtf1\\ansi monthly words}")
+        self.home.write_note(1, b"{\\rtf1\\ansi monthly words}")
         self.start(env=self.env(QUILLORY_TEST_NOW="2026-12-01T10:00:00"))
         backup = os.path.join(self.home.data_folder, "backup")
         names = ["20261201 quillory_sav1.rtf", "20261201 quillory_sav2.rtf"]

@@ -54,9 +54,7 @@ class Wayland(unittest.TestCase):
 
     def test_starts_keeps_one_writer_and_ends_with_notes_and_settings_intact(self):
         data, _ = make_note(200 * 1024, seed=8)
-        os.makedirs(self.home.data_folder, exist_ok=True)
-        with open(self.home.note_path(1), "wb") as f:
-            f.write(data)
+        self.home.write_note(1, data)
         # stay on top, tray icon and transparency all take other paths here than under X11
         write_ini(self.home.settings_path, {"OnTop": "1", "IconInTray": "1", "Transparent": "1",
                                             "Transparency": "12"})
