@@ -301,6 +301,20 @@ class QuilloryTestCase(unittest.TestCase):
                 return window
         return None
 
+    def wait_popup_menu(self, timeout=10):
+        """Waits for a popup menu of the program and for it to take the keyboard. The tray
+        icon is unmanaged too (override-redirect), so it is told apart by its size."""
+        menu = wait_until(self.popup_menu, timeout, message="the menu")
+        time.sleep(0.3)  # the menu grabs the keyboard just after it maps
+        return menu
+
+    def open_tray_menu(self):
+        """Right-clicks the middle of the tray icon and waits for its menu."""
+        icon = wait_until(self.tray_icon, 10, message="the tray icon")
+        x, y, width, height = self.geometry(icon)
+        self.x.run(["xdotool", "mousemove", str(x + width // 2), str(y + height // 2), "click", "3"])
+        return self.wait_popup_menu()
+
     def wait_named_window(self, name, timeout=10):
         """Waits for a visible window of the program whose title matches the regular expression."""
         return wait_until(lambda: (self.search_windows(name) or [None])[0], timeout, message=f"window {name!r}")
@@ -420,9 +434,8 @@ class QuilloryTestCase(unittest.TestCase):
         """Right-clicks a pane, waits for its menu and moves the pointer away, so that no item
         is highlighted by the mouse."""
         self.click_pane(note, button=3)
-        wait_until(self.popup_menu, 5, message="the editor menu")
+        self.wait_popup_menu()
         self.x.run(["xdotool", "mousemove", "0", "0"])
-        time.sleep(0.15)  # the menu takes the keyboard as it maps
 
     def choose_menu_item(self, caption, unavailable=("Send email", "Open URL", "Replace")):
         """Picks an item of the open editor menu by its caption with the arrow keys and Return,

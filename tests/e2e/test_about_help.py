@@ -22,15 +22,6 @@ class MenuDriving(QuilloryTestCase):
         self.wait_popup_menu()
         self.key(*(["Up"] * steps_up), "Return")
 
-    def wait_popup_menu(self, timeout=10):
-        def menus():
-            windows = self.x.run(["xdotool", "search", "--onlyvisible", "--all", "--pid", str(self.process.pid),
-                                  "--name", ""], check=False).split()
-            return [w for w in windows if "Override Redirect State: yes"
-                    in self.x.run(["xwininfo", "-id", w], check=False)]
-        wait_until(menus, timeout, message="the menu")
-        time.sleep(0.15)  # the menu takes the keyboard as it maps
-
     def about_windows(self):
         # xdotool joins --pid and --name with "or": check the title itself.
         return [w for w in self.search_windows(name="^About this program$")
@@ -68,11 +59,7 @@ class AboutBox(MenuDriving):
         self.start()
         self.activate()
         self.x.run(["xdotool", "windowminimize", "--sync", self.window], check=False)
-        icon = self.tray_icon_point()
-        if icon is None:
-            self.skipTest("the tray icon is not shown on minimising in this build")
-        self.x.run(["xdotool", "mousemove", str(icon[0]), str(icon[1]), "click", "3"])
-        self.wait_popup_menu()
+        self.open_tray_menu()
         # Open "Quillory", Settings, About this program, Close: up twice from the end.
         self.key("Up", "Up", "Return")
         about = self.about_window()
@@ -81,23 +68,6 @@ class AboutBox(MenuDriving):
         self.activate(about)
         self.key("Escape")
         wait_until(lambda: not self.about_windows(), 5, message="the box to close")
-
-    def tray_icon_point(self):
-        """The middle of an icon embedded in trayer, or None when it holds none."""
-        import re
-        for tray in self.x.run(["xdotool", "search", "--class", "trayer"], check=False).split():
-            tree = self.x.run(["xwininfo", "-tree", "-id", tray], check=False)
-            for child in re.findall(r"^\s+(0x[0-9a-f]+) .*?(\d+)x(\d+)\+", tree, re.M):
-                window, width, height = child[0], int(child[1]), int(child[2])
-                if not (8 <= width <= 64 and 8 <= height <= 64):
-                    continue
-                info = self.x.run(["xwininfo", "-id", window], check=False)
-                if "IsViewable" not in info:
-                    continue
-                x = int(re.search(r"Absolute upper-left X:\s+(-?\d+)", info).group(1))
-                y = int(re.search(r"Absolute upper-left Y:\s+(-?\d+)", info).group(1))
-                return x + width // 2, y + height // 2
-        return None
 
 
 class Help(MenuDriving):
@@ -196,7 +166,7 @@ class Installed(QuilloryTestCase):
         self.start(env=opener.env(self.env()), program=link)
         self.activate()
         self.click_pane(1, button=3)
-        MenuDriving.wait_popup_menu(self)
+        self.wait_popup_menu()
         self.key("Up", "Up", "Up", "Return")
         self.assertEqual(opener.wait_opened(1), [file_url(page)])
         self.close_window()

@@ -42,15 +42,6 @@ class SettingsDialog(QuilloryTestCase):
     def dialog_gone(self):
         wait_until(lambda: not self.framed_window("Quillory Settings"), 10, message="the settings dialog to close")
 
-    def wait_popup_menu(self, timeout=10):
-        def menus():
-            windows = self.x.run(["xdotool", "search", "--onlyvisible", "--all", "--pid", str(self.process.pid),
-                                  "--name", ""], check=False).split()
-            return [w for w in windows if "Override Redirect State: yes" in self.x.run(["xwininfo", "-id", w],
-                                                                                       check=False)]
-        wait_until(menus, timeout, message="the menu")
-        time.sleep(0.15)  # the menu takes the keyboard as it maps
-
     def open_from_editor_menu(self):
         self.activate()
         self.click_pane(1, button=3)
@@ -59,22 +50,8 @@ class SettingsDialog(QuilloryTestCase):
         self.key("Up", "Up", "Up", "Up", "Up", "Return")
         return self.dialog()
 
-    def tray_icon(self):
-        """The program's icon docked in the tray: a small visible window nobody frames."""
-        command = ["xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.process.pid), "--name", ""]
-        for window in self.x.run(command, check=False).split():
-            if self.is_managed(window):
-                continue
-            _, _, width, height = self.geometry(window)
-            if 1 < width <= 32 and 1 < height <= 32:
-                return window
-        return None
-
     def open_from_tray_menu(self):
-        icon = wait_until(self.tray_icon, 10, message="the tray icon")
-        x, y, width, height = self.geometry(icon)
-        self.x.run(["xdotool", "mousemove", str(x + width // 2), str(y + height // 2), "click", "3"])
-        self.wait_popup_menu()
+        self.open_tray_menu()
         # Open "Quillory", Settings.
         self.key("Down", "Down", "Return")
         return self.dialog()
