@@ -46,6 +46,7 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QSystemTrayIcon>
+#include <QSessionManager>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -126,8 +127,12 @@ Tnotesform::Tnotesform(const QStringList &arguments, QWidget *parent)
     setAttribute(Qt::WA_ShowWithoutActivating, StartMinimized);
     notificationicon->setToolTip(QStringLiteral("Quillory")); // 23
 
-    // The end of the desktop session saves like closing does.
-    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { oktoquit(); }, Qt::DirectConnection);
+    // The end of the desktop session saves like closing does; a note that could not be
+    // written asks the desktop to call the logout off, so the user can still rescue it.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &manager) {
+        if (!oktoquit())
+            manager.cancel();
+    }, Qt::DirectConnection);
 }
 
 Tnotesform::~Tnotesform()

@@ -232,6 +232,7 @@ class QuilloryTestCase(unittest.TestCase):
         env["LANG"] = self.lang
         env.pop("LC_ALL", None)
         env.pop("LC_TIME", None)
+        env.pop("SESSION_MANAGER", None)  # never the developer's own desktop session
         env.update({k: str(v) for k, v in extra.items()})
         return env
 
