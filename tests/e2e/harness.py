@@ -232,7 +232,8 @@ class QuilloryTestCase(unittest.TestCase):
         env["LANG"] = self.lang
         env.pop("LC_ALL", None)
         env.pop("LC_TIME", None)
-        env.pop("SESSION_MANAGER", None)  # never the developer's own desktop session
+        for name in ("SESSION_MANAGER", "ICEAUTHORITY"):  # never the developer's own desktop session
+            env.pop(name, None)
         env.update({k: str(v) for k, v in extra.items()})
         return env
 
