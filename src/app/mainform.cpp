@@ -44,9 +44,9 @@
 #include <QMimeData>
 #include <QMenu>
 #include <QScreen>
+#include <QSessionManager>
 #include <QSplitter>
 #include <QSystemTrayIcon>
-#include <QSessionManager>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>

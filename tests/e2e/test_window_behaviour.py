@@ -27,8 +27,7 @@ class WindowTestCase(QuilloryTestCase):
 
     def choose_from_tray_menu(self, first):
         """Opens the tray icon's menu and clicks its first or its last command."""
-        self.click_tray_icon(3)
-        menu = wait_until(self.popup_menu, 5, message="the tray menu")
+        menu = self.open_tray_menu()
         _, _, width, height = self.geometry(menu)
         self.screenshot("tray-menu")
         self.x.run(["xdotool", "mousemove", "--window", menu, str(width // 2), str(10 if first else height - 10),
