@@ -3,9 +3,11 @@
 // Helpers shared by the RTF tests: where the corpus lives, and the text of a document as
 // LibreOffice's text export writes it (list labels in front of their items).
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTextBlock>
@@ -49,16 +51,23 @@ inline QString projectCorpusDir()
 // Every real file: those of the project, and those of the shared corpus when it is there.
 inline QStringList corpusFiles()
 {
+    // The project keeps copies of the shared files it may redistribute, some under names of
+    // its own: a file is taken once by its bytes, the project's copy first.
     QStringList files;
-    QStringList names;
+    QSet<QByteArray> seen;
     for (const QString &dir : {projectCorpusDir(), samplesDir()}) {
         if (dir.isEmpty())
             continue;
         for (const QString &name : QDir(dir).entryList({QStringLiteral("*.rtf")}, QDir::Files, QDir::Name)) {
-            if (names.contains(name))
+            const QString path = dir + u'/' + name;
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
                 continue;
-            names << name;
-            files << dir + u'/' + name;
+            const QByteArray digest = QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+            if (seen.contains(digest))
+                continue;
+            seen.insert(digest);
+            files << path;
         }
     }
     return files;

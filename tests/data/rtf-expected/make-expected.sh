@@ -16,10 +16,12 @@ trap 'rm -rf "$profile" "$work"' EXIT
 shopt -s nullglob
 declare -A seen
 files=()
+# A file is taken once by its content (the project keeps some shared files under names of
+# its own), the project's copy first.
 for f in "$project/tests/data/rtf-corpus"/*.rtf "$samples"/*.rtf; do
-  name="$(basename "$f")"
-  [ -n "${seen[$name]:-}" ] && continue
-  seen[$name]=1
+  sum="$(sha256sum < "$f" | cut -d' ' -f1)"
+  [ -n "${seen[$sum]:-}" ] && continue
+  seen[$sum]=1
   files+=("$f")
 done
 [ ${#files[@]} -gt 0 ] || { echo "no .rtf files found" >&2; exit 1; }
