@@ -1,6 +1,6 @@
 #include "app/appicon.h"
 #include "app/mainform.h"
-#include "mylib/formatsettings.h"
+#include "platform/formatsettings.h"
 #include "platform/richedit.h"
 #include "platform/terminationwatcher.h"
 

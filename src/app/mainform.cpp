@@ -12,10 +12,6 @@
 #include "editing/notefonts.h"
 #include "editing/panekeyfilter.h"
 #include "editing/panekeys.h"
-#include "mylib/helpers.h"
-#include "mylib/mbaboutdialog.h"
-#include "mylib/msgdialogs.h"
-#include "mylib/winversion.h"
 #include "platform/autostart.h"
 #include "platform/log.h"
 #include "platform/registry.h"
@@ -23,6 +19,7 @@
 #include "platform/shell.h"
 #include "platform/singleinstance.h"
 #include "platform/windowsystem.h"
+#include "platform/winversion.h"
 #include "settings/options.h"
 #include "settings/settingsstore.h"
 #include "storage/backups.h"
@@ -30,6 +27,9 @@
 #include "storage/datapaths.h"
 #include "storage/notesrelocation.h"
 #include "storage/recycling.h"
+#include "widgets/aboutbox.h"
+#include "widgets/messagedialogs.h"
+#include "widgets/rounding.h"
 
 #include <QAction>
 #include <QApplication>

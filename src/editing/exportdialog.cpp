@@ -1,7 +1,7 @@
 #include "editing/exportdialog.h"
 
 #include "editing/export.h"
-#include "mylib/msgdialogs.h"
+#include "widgets/messagedialogs.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mylib/msgdialogs.h"
+#include "widgets/messagedialogs.h"
 
 #include <QByteArray>
 #include <QString>

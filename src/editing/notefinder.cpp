@@ -1,8 +1,8 @@
 #include "editing/notefinder.h"
 
 #include "editing/finddialog.h"
-#include "mylib/msgdialogs.h"
 #include "platform/richedit.h"
+#include "widgets/messagedialogs.h"
 
 #include <QTextDocument>
 

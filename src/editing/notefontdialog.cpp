@@ -1,6 +1,6 @@
 #include "editing/notefontdialog.h"
 
-#include "mylib/msgdialogs.h"
+#include "widgets/messagedialogs.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

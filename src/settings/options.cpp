@@ -1,12 +1,12 @@
 #include "settings/options.h"
 
 #include "editing/notefontdialog.h"
-#include "mylib/helpers.h"
-#include "mylib/msgdialogs.h"
-#include "mylib/u_class_colorbutton.h"
 #include "settings/settingshost.h"
 #include "settings/settingsstore.h"
 #include "storage/datapaths.h"
+#include "widgets/colorbutton.h"
+#include "widgets/messagedialogs.h"
+#include "widgets/rounding.h"
 
 #include <QCheckBox>
 #include <QColorDialog>

@@ -1,8 +1,8 @@
 #include "settings/settingsstore.h"
 
-#include "mylib/helpers.h"
 #include "platform/registry.h"
 #include "platform/rtf/codepages.h"
+#include "widgets/rounding.h"
 
 #include <QtEndian>
 

@@ -1,7 +1,7 @@
 #include "storage/recycling.h"
 
-#include "mylib/formatsettings.h"
 #include "platform/atomicfile.h"
+#include "platform/formatsettings.h"
 #include "platform/richedit.h"
 #include "storage/clock.h"
 #include "storage/datapaths.h"

@@ -1,5 +1,5 @@
 // The counting busy cursor over the application's override cursor.
-#include "mylib/myforms.h"
+#include "widgets/busycursor.h"
 
 #include <QCursor>
 #include <QGuiApplication>

@@ -1,9 +1,9 @@
 // Form scaling: the resolution steps, scaling with frozen anchors, keeping centred forms
 // centred and forms inside the work area, and the hints switch.
-#include "mylib/anchors.h"
-#include "mylib/formposition.h"
-#include "mylib/uStandardizeFonts.h"
 #include "qtprinters.h"
+#include "widgets/anchors.h"
+#include "widgets/formposition.h"
+#include "widgets/formscaling.h"
 
 #include <QGuiApplication>
 #include <QLabel>

@@ -1,6 +1,6 @@
 // Windows version names and the tests that decide whether transparency is available.
-#include "mylib/formatsettings.h"
-#include "mylib/winversion.h"
+#include "platform/formatsettings.h"
+#include "platform/winversion.h"
 #include "qtprinters.h"
 
 #include <QLocale>

@@ -3,13 +3,13 @@
 // command.
 #include "app/appicon.h"
 #include "app/mainform.h"
-#include "mylib/about.h"
-#include "mylib/mbaboutdialog.h"
-#include "mylib/myURLLbl.h"
 #include "settings/settingsstore.h"
 #include "storage/datapaths.h"
 #include "support/testhome.h"
 #include "support/urlrecorder.h"
+#include "widgets/aboutbox.h"
+#include "widgets/aboutform.h"
+#include "widgets/urllabel.h"
 
 #include <QFrame>
 #include <QLabel>

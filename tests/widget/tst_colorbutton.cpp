@@ -1,5 +1,5 @@
 // The colour button's painting, checked on the pixels it draws.
-#include "mylib/u_class_colorbutton.h"
+#include "widgets/colorbutton.h"
 
 #include <QDialog>
 #include <QEnterEvent>

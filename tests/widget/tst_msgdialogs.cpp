@@ -1,7 +1,7 @@
 // The notices and questions: captions, icons, buttons, defaults, results, Esc and close box,
 // shown the modern way (main instruction and detail) and the classic way (one joined text).
-#include "mylib/msgdialogs.h"
 #include "support/testhome.h"
+#include "widgets/messagedialogs.h"
 
 #include <QApplication>
 #include <QMessageBox>

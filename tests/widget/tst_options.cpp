@@ -2,8 +2,6 @@
 // and the close box; driven with a fake main window, then with the real one.
 #include "app/mainform.h"
 #include "editing/notefontdialog.h"
-#include "mylib/helpers.h"
-#include "mylib/u_class_colorbutton.h"
 #include "platform/richedit.h"
 #include "platform/singleinstance.h"
 #include "settings/options.h"
@@ -11,6 +9,8 @@
 #include "settings/settingsstore.h"
 #include "storage/datapaths.h"
 #include "support/testhome.h"
+#include "widgets/colorbutton.h"
+#include "widgets/rounding.h"
 
 #include <QCheckBox>
 #include <QColorDialog>

@@ -1,6 +1,6 @@
 // The link label: its looks, the caption rule, hovering, and what a click opens.
-#include "mylib/myURLLbl.h"
 #include "support/urlrecorder.h"
+#include "widgets/urllabel.h"
 
 #include <QEnterEvent>
 #include <QSignalSpy>

@@ -1,4 +1,4 @@
-#include "mylib/myforms.h"
+#include "widgets/busycursor.h"
 
 #include <QCoreApplication>
 #include <QCursor>

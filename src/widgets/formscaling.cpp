@@ -1,8 +1,8 @@
-#include "mylib/uStandardizeFonts.h"
+#include "widgets/formscaling.h"
 
-#include "mylib/anchors.h"
-#include "mylib/formposition.h"
 #include "platform/log.h"
+#include "widgets/anchors.h"
+#include "widgets/formposition.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -202,7 +202,7 @@ double StandardizeFormFont(QWidget *form, bool leaveAnchors)
 {
     if (!form) {
         // A programming error; a notes program must not end over it with unsaved text.
-        qCCritical(lcQuillory) << "Assertion failure (uStandardizeFonts): StandardizeFormFont without a form";
+        qCCritical(lcQuillory) << "Assertion failure (formscaling): StandardizeFormFont without a form";
         return 1.0;
     }
     if (boolProperty(form, "Scaled"))

@@ -1,4 +1,4 @@
-#include "mylib/winversion.h"
+#include "platform/winversion.h"
 
 #include <QOperatingSystemVersion>
 

@@ -1,4 +1,4 @@
-#include "mylib/msgdialogs.h"
+#include "widgets/messagedialogs.h"
 
 #include "platform/log.h"
 

@@ -1,4 +1,4 @@
-#include "mylib/myURLLbl.h"
+#include "widgets/urllabel.h"
 
 #include "platform/log.h"
 #include "platform/shell.h"

@@ -1,9 +1,9 @@
-#include "mylib/about.h"
+#include "widgets/aboutform.h"
 
-#include "mylib/myURLLbl.h"
 #include "platform/colors.h"
 #include "platform/log.h"
 #include "platform/shell.h"
+#include "widgets/urllabel.h"
 
 #include <QEvent>
 #include <QFrame>

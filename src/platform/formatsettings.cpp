@@ -1,4 +1,4 @@
-#include "mylib/formatsettings.h"
+#include "platform/formatsettings.h"
 
 #include <QLocale>
 

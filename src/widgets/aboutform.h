@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mylib/formposition.h"
+#include "widgets/formposition.h"
 
 #include <QDialog>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "mylib/mbaboutdialog.h"
+#include "widgets/aboutbox.h"
 
-#include "mylib/about.h"
-#include "mylib/myURLLbl.h"
-#include "mylib/uStandardizeFonts.h"
+#include "widgets/aboutform.h"
+#include "widgets/formscaling.h"
+#include "widgets/urllabel.h"
 
 #include <QLabel>
 #include <QLineEdit>

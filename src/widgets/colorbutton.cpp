@@ -1,4 +1,4 @@
-#include "mylib/u_class_colorbutton.h"
+#include "widgets/colorbutton.h"
 
 #include <QEvent>
 #include <QPainter>

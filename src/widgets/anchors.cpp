@@ -1,4 +1,4 @@
-#include "mylib/anchors.h"
+#include "widgets/anchors.h"
 
 #include <QEvent>
 #include <QSize>
