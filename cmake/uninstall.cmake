@@ -1,5 +1,5 @@
 # Removes every file the last "cmake --install" listed in its manifest, then the program's own
-# folder if it is left empty. Notes, backups and settings in the home folder are not touched.
+# folders (libexec/quillory, share/doc/quillory) if they are left empty. Notes, backups and settings in the home folder are not touched.
 if(NOT EXISTS "${MANIFEST}")
   message(FATAL_ERROR "Nothing to uninstall: ${MANIFEST} does not exist (install first).")
 endif()
@@ -11,7 +11,7 @@ foreach(_file IN LISTS _files)
   endif()
 endforeach()
 foreach(_file IN LISTS _files)
-  if(_file MATCHES "/quillory/quillory$")
+  if(_file MATCHES "/quillory/[^/]+$")
     get_filename_component(_folder "${_file}" DIRECTORY)
     file(GLOB _left "${_folder}/*")
     if(NOT _left)

@@ -184,6 +184,7 @@ class Installed(QuilloryTestCase):
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual([p for p in self.installed if os.path.lexists(p)], [])
         self.assertFalse(os.path.exists(self.path("libexec", "quillory")))
+        self.assertFalse(os.path.exists(self.path("share", "doc", "quillory")))
 
 
 if __name__ == "__main__":
