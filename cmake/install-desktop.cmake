@@ -15,6 +15,8 @@ string(REPLACE "\\" "\\\\" _quoted "${_quoted}")
 string(REPLACE "%" "%%" _quoted "${_quoted}")
 file(READ "${QUILLORY_DESKTOP_SOURCE}" _entry)
 string(REGEX REPLACE "\nExec=[^\n]*" "\nExec=\"${_quoted}\"" _entry "${_entry}")
-file(WRITE "${QUILLORY_DESKTOP_STAGE}/quillory.desktop" "${_entry}")
-file(INSTALL "${QUILLORY_DESKTOP_STAGE}/quillory.desktop"
+# Staged apart for each destination: a package being made and an install can run at once.
+string(MD5 _stage "$ENV{DESTDIR}|${CMAKE_INSTALL_PREFIX}")
+file(WRITE "${QUILLORY_DESKTOP_STAGE}/${_stage}/quillory.desktop" "${_entry}")
+file(INSTALL "${QUILLORY_DESKTOP_STAGE}/${_stage}/quillory.desktop"
      DESTINATION "${CMAKE_INSTALL_PREFIX}/${QUILLORY_DATADIR}/applications")

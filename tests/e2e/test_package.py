@@ -43,8 +43,14 @@ def field(deb, name):
 
 
 def installed_packages():
-    out = run(["dpkg-query", "-W", "-f", "${Package}:${Architecture} ${db:Status-Abbrev}\n"]).stdout
-    return {line.split()[0] for line in out.splitlines() if len(line.split()) > 1 and line.split()[1] == "ii"}
+    """Every package dpkg knows with files on the machine (installed, half-installed, unpacked)."""
+    out = run(["dpkg-query", "-W", "-f", "${binary:Package} ${db:Status-Abbrev}\n"]).stdout
+    return {fields[0] for fields in map(str.split, out.splitlines())
+            if len(fields) > 1 and fields[1][1] not in "nc"}
+
+
+def quillory_present():
+    return "quillory" in {name.split(":")[0] for name in installed_packages()}
 
 
 class Contents(unittest.TestCase):
@@ -104,7 +110,7 @@ class Contents(unittest.TestCase):
         with open(self.path("usr", "share", "applications", "quillory.desktop")) as f:
             self.assertIn('\nExec="/usr/bin/quillory"\n', f.read())
 
-    def test_lintian_finds_no_errors_and_no_warnings_beyond_the_overridden(self):
+    def test_lintian_finds_no_errors_and_no_warnings(self):
         if not shutil.which("lintian"):
             self.skipTest("lintian is not installed")
         result = run(["lintian", "--fail-on", "none", self.deb], timeout=600)
@@ -147,7 +153,7 @@ class InstalledPackage(QuilloryTestCase):
             self.skipTest("installing a package needs root")
         if not shutil.which("apt-get"):
             self.skipTest("apt-get is not available")
-        if "install ok installed" in run(["dpkg-query", "-W", "-f", "${Status}", "quillory"]).stdout:
+        if quillory_present():
             self.skipTest("a quillory package is already installed here; the test would replace it")
         self.deb = package()
         super().setUp()
@@ -157,7 +163,7 @@ class InstalledPackage(QuilloryTestCase):
         self.addCleanup(self.restore_machine)
 
     def restore_machine(self):
-        if "install ok installed" in run(["dpkg-query", "-W", "-f", "${Status}", "quillory"]).stdout:
+        if quillory_present():
             subprocess.run([*APT, "purge", "quillory"], env=APT_ENV, capture_output=True, timeout=600)
         pulled = sorted(installed_packages() - self.packages_before)
         if pulled:
@@ -214,7 +220,7 @@ class InstalledPackage(QuilloryTestCase):
 
         result = subprocess.run([*APT, "remove", "quillory"], env=APT_ENV, capture_output=True, text=True, timeout=600)
         self.assertEqual(result.returncode, 0, result.stdout[-3000:] + result.stderr[-3000:])
-        self.assertNotIn("install ok installed", run(["dpkg-query", "-W", "-f", "${Status}", "quillory"]).stdout)
+        self.assertFalse(quillory_present())
         self.assertEqual([p for p in installed_files if os.path.lexists(p)], [])
         self.assertEqual([p for p in new_folders if os.path.exists(p)], [])
         self.assertIsNone(shutil.which("quillory", path="/usr/bin:/bin"))
