@@ -30,6 +30,7 @@
 #include "storage/recycling.h"
 #include "widgets/aboutbox.h"
 #include "widgets/accessiblewindow.h"
+#include "widgets/dialogfocus.h"
 #include "widgets/messagedialogs.h"
 #include "widgets/rounding.h"
 
@@ -62,6 +63,7 @@ Tnotesform::Tnotesform(const QStringList &arguments, QWidget *parent)
 {
     setObjectName(QStringLiteral("notesform"));
     installAccessibleWindowRole(); // a screen reader meets this widget as the program's window
+    showFocusInDialogs();
     buildPanes();
     buildMenus();
     buildTray();

@@ -7,11 +7,15 @@
 #include "support/testhome.h"
 #include "support/urlrecorder.h"
 #include "widgets/colorbutton.h"
+#include "widgets/dialogfocus.h"
 #include "widgets/urllabel.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QCheckBox>
 #include <QContextMenuEvent>
+#include <QDialog>
+#include <QStyleOption>
 #include <QMenu>
 #include <QScreen>
 #include <QScrollBar>
@@ -248,6 +252,23 @@ private slots:
         mail.setText(QStringLiteral("write to us"));
         mail.setEmailAddress(QStringLiteral("notes@example.org"));
         QCOMPARE(accessible(&mail)->text(QAccessible::Description), QStringLiteral("mailto:notes@example.org"));
+    }
+
+    void dialogsShowTheirFocusFromTheStart()
+    {
+        showFocusInDialogs();
+        QDialog dialog;
+        auto *box = new QCheckBox(QStringLiteral("Stay on top"), &dialog);
+        QWidget plain; // not a dialog: left as Qt has it
+        plain.show();
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QTRY_VERIFY(box->hasFocus()); // given when the dialog opened, not by a key
+        QStyleOption option;
+        option.initFrom(box);
+        QVERIFY(option.state & QStyle::State_HasFocus);
+        QVERIFY(option.state & QStyle::State_KeyboardFocusChange); // the style draws the focus frame
+        QVERIFY(!plain.testAttribute(Qt::WA_KeyboardFocusChange));
     }
 
     void linkLabelOpensWithEnterAndSpaceAndShowsItsFocus()
