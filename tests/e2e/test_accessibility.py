@@ -3,11 +3,11 @@ tree a screen reader reads over AT-SPI (main window, note menu, settings dialog,
 and a session driven by the keyboard alone, from typing in both notes to a setting."""
 
 import os
-import re
+import subprocess
 import unittest
 
 from a11ybus import AccessibilityBus, find, missing_capability, walk
-from harness import QuilloryTestCase, read_ini, wait_until
+from harness import BIN, QuilloryTestCase, read_ini, wait_until
 
 
 class KeyboardHelpers:
@@ -66,6 +66,11 @@ class KeyboardOnly(KeyboardHelpers, QuilloryTestCase):
         self.close_window()
         self.assertEqual(self.wait_exit(), 0)
         self.assertEqual(read_ini(self.home.settings_path).get("OnTop"), "1")
+
+    def test_help_text_names_the_keys(self):
+        usage = subprocess.run([BIN, "--help"], capture_output=True, text=True, timeout=20).stdout
+        self.assertIn("F6 and Shift+F6 move between the two notes", usage)
+        self.assertIn("Shift+F10 or the Menu key", usage)
 
 
 class AccessibilityTree(KeyboardHelpers, QuilloryTestCase):
