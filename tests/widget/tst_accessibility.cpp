@@ -15,10 +15,10 @@
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QDialog>
-#include <QStyleOption>
 #include <QMenu>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyleOption>
 #include <QTest>
 
 namespace {
@@ -97,15 +97,15 @@ private slots:
         QTest::newRow("F6") << int(Qt::Key_F6) << Qt::KeyboardModifiers() << NoteKeyboard::Key::NextNote;
         QTest::newRow("Shift+F6") << int(Qt::Key_F6) << Qt::KeyboardModifiers(Qt::ShiftModifier)
                                   << NoteKeyboard::Key::PreviousNote;
-        QTest::newRow("Ctrl+F6 is not ours") << int(Qt::Key_F6) << Qt::KeyboardModifiers(Qt::ControlModifier)
-                                             << NoteKeyboard::Key::None;
+        QTest::newRow("Ctrl+F6 is not ours")
+            << int(Qt::Key_F6) << Qt::KeyboardModifiers(Qt::ControlModifier) << NoteKeyboard::Key::None;
         QTest::newRow("Shift+F10") << int(Qt::Key_F10) << Qt::KeyboardModifiers(Qt::ShiftModifier)
                                    << NoteKeyboard::Key::NoteMenu;
-        QTest::newRow("F10 alone is not ours") << int(Qt::Key_F10) << Qt::KeyboardModifiers()
-                                               << NoteKeyboard::Key::None;
+        QTest::newRow("F10 alone is not ours")
+            << int(Qt::Key_F10) << Qt::KeyboardModifiers() << NoteKeyboard::Key::None;
         QTest::newRow("Menu key") << int(Qt::Key_Menu) << Qt::KeyboardModifiers() << NoteKeyboard::Key::NoteMenu;
-        QTest::newRow("Ctrl+Menu is not ours") << int(Qt::Key_Menu) << Qt::KeyboardModifiers(Qt::ControlModifier)
-                                               << NoteKeyboard::Key::None;
+        QTest::newRow("Ctrl+Menu is not ours")
+            << int(Qt::Key_Menu) << Qt::KeyboardModifiers(Qt::ControlModifier) << NoteKeyboard::Key::None;
         QTest::newRow("F3 stays find next") << int(Qt::Key_F3) << Qt::KeyboardModifiers() << NoteKeyboard::Key::None;
     }
     void keyTable()
@@ -167,8 +167,10 @@ private slots:
         QTest::keyClick(form.notes2, Qt::Key(key), modifiers);
         QTRY_VERIFY(form.editorpopup->isVisible());
         QVERIFY2(openedAt(*form.editorpopup, caret), qPrintable(QStringLiteral("menu at %1,%2, caret at %3,%4")
-                                                                 .arg(form.editorpopup->x()).arg(form.editorpopup->y())
-                                                                 .arg(caret.x()).arg(caret.y())));
+                                                                    .arg(form.editorpopup->x())
+                                                                    .arg(form.editorpopup->y())
+                                                                    .arg(caret.x())
+                                                                    .arg(caret.y())));
         // Opened from the keyboard the menu acts on the current note, as its shortcuts do;
         // the keyboard did not click.
         QCOMPARE(form.CurrentNote, 1);
@@ -186,8 +188,8 @@ private slots:
         QApplication::sendEvent(form.notes1, &request);
         QTRY_VERIFY(form.editorpopup->isVisible());
         QCOMPARE(form.CurrentNote, 1);
-        QVERIFY(openedAt(*form.editorpopup, form.notes1->viewport()->mapToGlobal(
-                                                form.notes1->cursorRect().bottomLeft() + QPoint(0, 1))));
+        QVERIFY(openedAt(*form.editorpopup,
+                         form.notes1->viewport()->mapToGlobal(form.notes1->cursorRect().bottomLeft() + QPoint(0, 1))));
         form.editorpopup->hide();
 
         // A caret scrolled out of sight: the menu opens at the note's top left corner.
