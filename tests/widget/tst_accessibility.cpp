@@ -2,10 +2,12 @@
 // from the keyboard, and the names and roles assistive technology is given.
 #include "app/mainform.h"
 #include "editing/notekeyboard.h"
+#include "editing/whichnotedialog.h"
 #include "platform/richedit.h"
 #include "settings/settingsstore.h"
 #include "support/testhome.h"
 #include "support/urlrecorder.h"
+#include "widgets/aboutform.h"
 #include "widgets/colorbutton.h"
 #include "widgets/dialogfocus.h"
 #include "widgets/urllabel.h"
@@ -13,13 +15,16 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCommandLinkButton>
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QMenu>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyleOption>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -271,6 +276,45 @@ private slots:
         QVERIFY(option.state & QStyle::State_HasFocus);
         QVERIFY(option.state & QStyle::State_KeyboardFocusChange); // the style draws the focus frame
         QVERIFY(!plain.testAttribute(Qt::WA_KeyboardFocusChange));
+    }
+
+    void whichNoteQuestionIsSpokenAndAnsweredByKeys()
+    {
+        WhichNoteDialog dialog(nullptr);
+        QCOMPARE(accessible(&dialog)->text(QAccessible::Description),
+                 QStringLiteral("Which note do you want to replace with the dropped file?"));
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QTRY_VERIFY(dialog.note1Button()->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTRY_VERIFY(dialog.note2Button()->hasFocus());
+        QTest::keyClick(dialog.note2Button(), Qt::Key_Space);
+        QCOMPARE(dialog.result(), WhichNoteDialog::Note2);
+    }
+
+    void aboutBoxLinksAreReachedWithTabWhileEnterStillCloses()
+    {
+        const TAboutForm::MakerDetails saved = TAboutForm::Maker();
+        TAboutForm::Maker() = {QStringLiteral("https://example.org/software"), QStringLiteral("https://example.org/"),
+                               QStringLiteral("notes@example.org")};
+        {
+            TAboutForm form;
+            form.emaillabel->setEmailAddress(QStringLiteral("notes@example.org")); // as the About dialog fills it
+            form.show();
+            QVERIFY(QTest::qWaitForWindowActive(&form));
+            QTRY_VERIFY(form.OKButton->hasFocus()); // Enter closes the box, as before
+            QStringList reached;
+            for (int i = 0; i < 8 && reached.size() < 3; ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                if (auto *link = qobject_cast<TURLLabel *>(QApplication::focusWidget()))
+                    reached << accessible(link)->text(QAccessible::Description);
+            }
+            QCOMPARE(reached,
+                     QStringList({"https://example.org/software", "https://example.org/", "mailto:notes@example.org"}));
+            QCOMPARE(nameOf(form.upDownPrevious), QStringLiteral("Start of the path"));
+            QCOMPARE(nameOf(form.upDownNext), QStringLiteral("End of the path"));
+        }
+        TAboutForm::Maker() = saved;
     }
 
     void linkLabelOpensWithEnterAndSpaceAndShowsItsFocus()
