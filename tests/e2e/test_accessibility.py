@@ -150,9 +150,8 @@ class AccessibilityTree(KeyboardHelpers, QuilloryTestCase):
             self.assertEqual(len(find(dialog, "push button", caption)), 1, caption)
         # Tab reaches the colour swatch; the screen reader hears its colour.
         self.key(*["Tab"] * 8)
-        tree = self.bus.tree()
-        swatch = find(tree, "push button", "Background color: light yellow")[0]
-        self.assertIn("focused", swatch["states"])
+        wait_until(lambda: "focused" in find(self.bus.tree(), "push button", "Background color: light yellow")[0]["states"],
+                   15, interval=0.5, message="the focus on the background colour swatch")
         self.screenshot("accessibility-settings-swatch-focus")
         self.key("Escape")  # the settings dialog does not close on Esc
         self.assertTrue(self.search_windows("^Quillory Settings$"))
