@@ -19,7 +19,10 @@ constexpr const char *usage =
     "\n"
     "  -minimized   start minimised (to the tray when \"Icon in tray\" is on)\n"
     "  --help       show this text and exit\n"
-    "  --version    show the version and exit\n";
+    "  --version    show the version and exit\n"
+    "\n"
+    "In the window, F6 and Shift+F6 move between the two notes, and Shift+F10 or the Menu key\n"
+    "opens the note menu at the cursor.\n";
 
 // Start-up benchmark (QUILLORY_BENCH_FIRST_PAINT=1): prints the time from main() to the first
 // paint of both panes on standard error, then quits as "Close" would.

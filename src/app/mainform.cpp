@@ -10,6 +10,7 @@
 #include "editing/links.h"
 #include "editing/notefinder.h"
 #include "editing/notefonts.h"
+#include "editing/notekeyboard.h"
 #include "editing/panekeyfilter.h"
 #include "editing/panekeys.h"
 #include "platform/autostart.h"
@@ -28,6 +29,8 @@
 #include "storage/notesrelocation.h"
 #include "storage/recycling.h"
 #include "widgets/aboutbox.h"
+#include "widgets/accessiblewindow.h"
+#include "widgets/dialogfocus.h"
 #include "widgets/messagedialogs.h"
 #include "widgets/rounding.h"
 
@@ -59,6 +62,8 @@ Tnotesform::Tnotesform(const QStringList &arguments, QWidget *parent)
     , m_arguments(arguments)
 {
     setObjectName(QStringLiteral("notesform"));
+    installAccessibleWindowRole(); // a screen reader meets this widget as the program's window
+    showFocusInDialogs();
     buildPanes();
     buildMenus();
     buildTray();
@@ -148,6 +153,8 @@ void Tnotesform::buildPanes()
     notes1->setObjectName(QStringLiteral("notes1"));
     notes2 = new TRichEdit;
     notes2->setObjectName(QStringLiteral("notes2"));
+    notes1->setAccessibleName(QStringLiteral("Note 1 (upper)"));
+    notes2->setAccessibleName(QStringLiteral("Note 2 (lower)"));
     Splitter1 = new QSplitter(Qt::Vertical);
     Splitter1->setObjectName(QStringLiteral("Splitter1"));
     Splitter1->setHandleWidth(6);
@@ -199,6 +206,7 @@ void Tnotesform::buildMenus()
 
     taskpopupmenu = new QMenu(this);
     taskpopupmenu->setObjectName(QStringLiteral("taskpopupmenu"));
+    taskpopupmenu->setAccessibleName(QStringLiteral("Quillory"));
     OPen2 = item(taskpopupmenu, "OPen2", QStringLiteral("Open \"Quillory\""), &Tnotesform::OPen2Click);
     separator(taskpopupmenu, "N5");
     yoptions = item(taskpopupmenu, "yoptions", QStringLiteral("Settings"), &Tnotesform::settingsclick);
@@ -209,6 +217,7 @@ void Tnotesform::buildMenus()
 
     editorpopup = new QMenu(this);
     editorpopup->setObjectName(QStringLiteral("editorpopup"));
+    editorpopup->setAccessibleName(QStringLiteral("Note menu"));
     editorpopup->setSeparatorsCollapsible(true);
     connect(editorpopup, &QMenu::aboutToShow, this, &Tnotesform::editorpopupPopup);
     Undo1 = item(editorpopup, "Undo1", QStringLiteral("Undo"), &Tnotesform::Undo1Click);
@@ -786,6 +795,16 @@ void Tnotesform::buildEditing()
     auto *keys = new PaneKeyFilter(editorpopup, handlers, this);
     keys->watch(notes1);
     keys->watch(notes2);
+    NoteKeyboard::Handlers keyboard;
+    keyboard.noteEntered = [this](TRichEdit &pane) { notes1MouseUp(&pane); }; // F6 chooses a note as a click does
+    keyboard.menuRequested = [this](TRichEdit &pane) { popupEditorMenuAtCaret(pane); };
+    new NoteKeyboard(notes1, notes2, keyboard, this);
+}
+
+void Tnotesform::popupEditorMenuAtCaret(TRichEdit &pane)
+{
+    // Opened from the keyboard: the menu acts on the current note, as its shortcuts do.
+    editorpopup->popup(NoteKeyboard::caretMenuPosition(pane));
 }
 
 TRichEdit *Tnotesform::currentPane() const

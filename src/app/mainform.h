@@ -120,6 +120,8 @@ public:
     // ---- menu commands (each acts on CurrentPane) ----
     void notes1MouseUp(TRichEdit *pane);
     void editorpopupPopup();
+    // Shift+F10 and the Menu key: the editor menu at the pane's caret.
+    void popupEditorMenuAtCaret(TRichEdit &pane);
     void Undo1Click();
     void Cut1Click();
     void Copy1Click();

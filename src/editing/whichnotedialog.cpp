@@ -20,6 +20,8 @@ WhichNoteDialog::WhichNoteDialog(QWidget *owner)
     large.setPointSizeF(large.pointSizeF() * 1.25);
     instruction->setFont(large);
     instruction->setWordWrap(true);
+    // A screen reader announces the question with the dialog, not only its title.
+    setAccessibleDescription(instruction->text());
     m_note1->setObjectName(QStringLiteral("note1Button"));
     m_note2->setObjectName(QStringLiteral("note2Button"));
     connect(m_note1, &QAbstractButton::clicked, this, [this] { done(Note1); });

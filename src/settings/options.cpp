@@ -92,6 +92,10 @@ void Toptionsform::buildControls()
     Transtb->setPageStep(1);
     Transtb->setTickPosition(QSlider::TicksBelow);
     Transtb->setTickInterval(1);
+    // The group's title and the captions under the ends say what the slider does; assistive
+    // technology hears it from the slider itself, with its value.
+    Transtb->setAccessibleName(QStringLiteral("Transparency"));
+    Transtb->setAccessibleDescription(QStringLiteral("Less visible to the left, more visible to the right"));
     visiblelabel = label(transgb, "visiblelabel", QStringLiteral("Less visible"), scaled(32, 90, 73, 20));
     invisiblelabel = label(transgb, "invisiblelabel", QStringLiteral("More visible"), scaled(128, 90, 81, 20));
 
@@ -111,6 +115,7 @@ void Toptionsform::buildControls()
     recnotesfoldered->setObjectName(QStringLiteral("recnotesfoldered"));
     recnotesfoldered->setGeometry(scaled(16, 84, 433, 21));
     recnotesfoldered->setReadOnly(true);
+    Label3->setBuddy(recnotesfoldered); // names the field for assistive technology
     QFont editFont(QStringLiteral("MS Sans Serif"));
     editFont.setPixelSize(roundHalfEven(11 * m_scale));
     recnotesfoldered->setFont(editFont);
@@ -159,6 +164,9 @@ TColorButton *Toptionsform::makeSwatch(QLabel *label, TColor color)
                         label->y() - roundHalfEven(2 * m_scale), size, size);
     swatch->setBackColor(color);
     swatch->setHoverColor(color);
+    // Named for assistive technology by its caption and its colour, which it follows.
+    swatch->setAccessibleLabel(label->text());
+    label->setBuddy(swatch);
     return swatch;
 }
 

@@ -100,11 +100,15 @@ TAboutForm::TAboutForm(QWidget *parent)
     upDownNext->setArrowType(Qt::RightArrow);
     upDownPrevious->setFocusPolicy(Qt::TabFocus);
     upDownNext->setFocusPolicy(Qt::TabFocus);
+    // Arrows say nothing to a screen reader.
+    upDownPrevious->setAccessibleName(QStringLiteral("Start of the path"));
+    upDownNext->setAccessibleName(QStringLiteral("End of the path"));
     connect(upDownPrevious, &QToolButton::clicked, this, [this] { UpDown1Click(false); });
     connect(upDownNext, &QToolButton::clicked, this, [this] { UpDown1Click(true); });
 
     pathedit = control<QLineEdit>(this, "pathedit", 25, 233, 325, 22);
     pathedit->setReadOnly(true);
+    datalocationlabel->setBuddy(pathedit); // names the field for assistive technology
     pathedit->setFont(tahoma12);
     QPalette dark = pathedit->palette();
     dark.setColor(QPalette::Base, QColor(57, 55, 54));
@@ -129,6 +133,7 @@ TAboutForm::TAboutForm(QWidget *parent)
     setTabOrder(upDownNext, pathedit);
     setTabOrder(pathedit, advertbtn);
     setTabOrder(advertbtn, OKButton);
+    OKButton->setFocus(); // Enter closes the box, whatever Tab reaches first
 
     // The maker's pages and address are build-time settings of the form.
     pagelabel->setText(Maker().softwarePage);

@@ -1,5 +1,7 @@
 #include "widgets/colorbutton.h"
 
+#include "widgets/colornames.h"
+
 #include <QEvent>
 #include <QPainter>
 #include <QStyle>
@@ -22,6 +24,24 @@ void TColorButton::setColor(TColor &field, TColor color)
 void TColorButton::setBackColor(TColor color)
 {
     setColor(FBackColor, color);
+    updateAccessibleName();
+}
+
+void TColorButton::setAccessibleLabel(const QString &label)
+{
+    m_accessibleLabel = label.trimmed();
+    if (m_accessibleLabel.endsWith(QLatin1Char(':')))
+        m_accessibleLabel.chop(1);
+    updateAccessibleName();
+}
+
+void TColorButton::updateAccessibleName()
+{
+    if (m_accessibleLabel.isEmpty())
+        return;
+    const QString name = m_accessibleLabel + QStringLiteral(": ") + colornames::describe(FBackColor);
+    if (name != accessibleName())
+        setAccessibleName(name); // tells assistive technology of the change
 }
 
 void TColorButton::setForeColor(TColor color)

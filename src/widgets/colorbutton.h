@@ -23,6 +23,13 @@ public:
     TColor HoverColor() const { return FHoverColor; }
     void setHoverColor(TColor color);
 
+    // What assistive technology says for the button: this label and the face colour in
+    // words, "Background color: light yellow", following the colour. A colon at the end of
+    // the label (usually the caption beside the button) is left out. Without a label the
+    // button is named by its caption, as any button is.
+    void setAccessibleLabel(const QString &label);
+    QString accessibleLabel() const { return m_accessibleLabel; }
+
     // False while the pointer is over the button: the face then shows HoverColor.
     bool ShowBackColor() const { return m_showBackColor; }
 
@@ -39,7 +46,9 @@ protected:
 
 private:
     void setColor(TColor &field, TColor color);
+    void updateAccessibleName();
 
+    QString m_accessibleLabel;
     bool m_showBackColor = true;
     TColor FBackColor = colors::clBtnFace;
     TColor FForeColor = colors::clBtnText;

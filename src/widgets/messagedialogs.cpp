@@ -27,6 +27,17 @@ QString applicationTitle()
     return QApplication::applicationDisplayName();
 }
 
+// Shows the box and waits for its answer. A screen reader announces the box with its whole
+// text, not only its title.
+int execAnnounced(QMessageBox &box)
+{
+    QStringList texts{box.text()};
+    if (!box.informativeText().isEmpty())
+        texts << box.informativeText();
+    box.setAccessibleDescription(texts.join(QLatin1Char('\n')));
+    return box.exec();
+}
+
 // A message box that, unless told otherwise, can be left only through its buttons: Esc and
 // the close box do nothing.
 class MessageBox : public QMessageBox {
@@ -118,7 +129,7 @@ void ShowMessageBox(const QString &message, const QString &detail, const QString
     box.setEscapeButton(QMessageBox::Ok);
     if (positioned)
         box.move(x, y);
-    box.exec();
+    execAnnounced(box);
 }
 
 bool AskYesNo(const QString &message, const QString &detail, bool relativePosition, bool allowCancel)
@@ -131,7 +142,7 @@ bool AskYesNo(const QString &message, const QString &detail, bool relativePositi
     box.setDefaultButton(QMessageBox::Yes);
     if (cancellable)
         box.setEscapeButton(QMessageBox::No);
-    return box.exec() == QMessageBox::Yes;
+    return execAnnounced(box) == QMessageBox::Yes;
 }
 
 int AskYesNoCancel(const QString &message, const QString &detail, bool relativePosition)
@@ -142,7 +153,7 @@ int AskYesNoCancel(const QString &message, const QString &detail, bool relativeP
     box.setTexts(message, detail);
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::Cancel);
-    switch (box.exec()) {
+    switch (execAnnounced(box)) {
     case QMessageBox::Yes: return idYes;
     case QMessageBox::No: return idNo;
     default: return idCancel;
@@ -152,7 +163,7 @@ int AskYesNoCancel(const QString &message, const QString &detail, bool relativeP
 void ShowMessage(const QString &text)
 {
     QMessageBox box(QMessageBox::NoIcon, applicationTitle(), displayText(text), QMessageBox::Ok, ownerWindow());
-    box.exec();
+    execAnnounced(box);
 }
 
 bool ConfirmYesNo(const QString &text)
@@ -160,7 +171,7 @@ bool ConfirmYesNo(const QString &text)
     QMessageBox box(QMessageBox::Question, applicationTitle(), displayText(text), QMessageBox::Yes | QMessageBox::No,
                     ownerWindow());
     box.setDefaultButton(QMessageBox::Yes);
-    return box.exec() == QMessageBox::Yes;
+    return execAnnounced(box) == QMessageBox::Yes;
 }
 
 void ShowError(const QString &text)
@@ -168,5 +179,5 @@ void ShowError(const QString &text)
     // Also in the log, which outlives the dismissed dialog.
     qCWarning(lcQuillory).noquote() << "error shown:" << QString(text).replace(QLatin1Char('\r'), QLatin1Char(' '));
     QMessageBox box(QMessageBox::Critical, applicationTitle(), displayText(text), QMessageBox::Ok, ownerWindow());
-    box.exec();
+    execAnnounced(box);
 }

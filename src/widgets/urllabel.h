@@ -6,7 +6,9 @@
 
 // A label that behaves like a web link: link colour, hand cursor, underlined (and, with
 // ColorChange, recoloured) while the pointer is over it; a click opens its e-mail address or
-// its URL through the desktop.
+// its URL through the desktop. The keyboard reaches it with Tab (a focus frame shows it) and
+// opens it with Enter or Space; assistive technology meets it as a link whose description is
+// its target.
 class TURLLabel : public QLabel {
     Q_OBJECT
     Q_PROPERTY(QString URL READ URL WRITE setURL)
@@ -43,6 +45,9 @@ public:
     // The click: OnClick (clicked), then the target goes to the desktop.
     void Click();
 
+    // What a click opens now (see ClickTarget).
+    QString target() const { return ClickTarget(Femail, Furl, FEmailSubject); }
+
 signals:
     void clicked();
     void mouseEntered();
@@ -52,6 +57,8 @@ protected:
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void setFontColor(const QColor &color);

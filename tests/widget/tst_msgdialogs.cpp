@@ -3,6 +3,7 @@
 #include "support/testhome.h"
 #include "widgets/messagedialogs.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -17,6 +18,7 @@ struct Seen {
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
     QString text;
     QString informativeText;
+    QString spoken; // what a screen reader announces with the box
     QPoint position;
     bool closeBox = true;
 };
@@ -33,6 +35,7 @@ void answerBox(Seen *seen, std::function<void(QMessageBox *)> act)
         seen->defaultButton = box->defaultButton() ? box->standardButton(box->defaultButton()) : QMessageBox::NoButton;
         seen->text = box->text();
         seen->informativeText = box->informativeText();
+        seen->spoken = QAccessible::queryAccessibleInterface(box)->text(QAccessible::Description);
         seen->position = box->pos();
         seen->closeBox = box->windowFlags().testFlag(Qt::WindowCloseButtonHint);
         act(box);
@@ -112,6 +115,7 @@ private slots:
         }
         QCOMPARE(seen.text, text);
         QCOMPARE(seen.informativeText, informative);
+        QCOMPARE(seen.spoken, informative.isEmpty() ? text : text + "\n" + informative);
     }
 
     void lineBreaksInMessagesAreShownAsNewLines()

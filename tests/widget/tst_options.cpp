@@ -12,6 +12,7 @@
 #include "widgets/colorbutton.h"
 #include "widgets/rounding.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
@@ -575,6 +576,45 @@ private slots:
         answerNextModal([](QWidget *d) { static_cast<QDialog *>(d)->reject(); });
         dialog.fontbutton->click();
         QCOMPARE(host.font.size, 10);
+    }
+
+    void controlsAreNamedForAssistiveTechnology()
+    {
+        TestHome home;
+        FakeHost host;
+        host.note = 0x00FFFFFF;   // white
+        host.splitter = 0x00C87B3A; // 0x00BBGGRR
+        Settings.Transparency = 12;
+        Toptionsform dialog(host);
+        showDialog(dialog);
+        const auto face = [](QObject *object) { return QAccessible::queryAccessibleInterface(object); };
+        QCOMPARE(face(&dialog)->role(), QAccessible::Dialog);
+        QCOMPARE(face(&dialog)->text(QAccessible::Name), QStringLiteral("Quillory Settings"));
+        QCOMPARE(face(dialog.NoteColorButton)->text(QAccessible::Name), QStringLiteral("Background color: white"));
+        QCOMPARE(face(dialog.BorderColorButton)->text(QAccessible::Name), QStringLiteral("Border color: #3A7BC8"));
+        QCOMPARE(face(dialog.NoteColorButton)->role(), QAccessible::Button);
+        // The names follow the colours.
+        answerNextModal([](QWidget *d) {
+            static_cast<QColorDialog *>(d)->setCurrentColor(QColor(0x12, 0x34, 0x56));
+            static_cast<QDialog *>(d)->accept();
+        });
+        dialog.NoteColorButton->click();
+        QCOMPARE(face(dialog.NoteColorButton)->text(QAccessible::Name), QStringLiteral("Background color: #123456"));
+        // The visible captions stay as they were.
+        QCOMPARE(dialog.backcollabel->text(), QStringLiteral("Background color:"));
+        QVERIFY(dialog.NoteColorButton->text().isEmpty());
+
+        QAccessibleInterface *slider = face(dialog.Transtb);
+        QCOMPARE(slider->role(), QAccessible::Slider);
+        QCOMPARE(slider->text(QAccessible::Name), QStringLiteral("Transparency"));
+        QVERIFY(!slider->text(QAccessible::Description).isEmpty());
+        QCOMPARE(slider->valueInterface()->currentValue().toInt(), 12);
+        QCOMPARE(slider->valueInterface()->minimumValue().toInt(), 3);
+        QCOMPARE(slider->valueInterface()->maximumValue().toInt(), 20);
+        QCOMPARE(face(dialog.recnotesfoldered)->text(QAccessible::Name), QStringLiteral("Location:"));
+        QCOMPARE(face(dialog.ontopcb)->role(), QAccessible::CheckBox);
+        QCOMPARE(face(dialog.ontopcb)->text(QAccessible::Name), QStringLiteral("Stay on top"));
+        QCOMPARE(face(dialog.okbutton)->text(QAccessible::Name), QStringLiteral("Ok"));
     }
 
     void defaultFontAcceptsOnlySizesFromFourToThirty()

@@ -1,0 +1,175 @@
+"""The program for people who work without a mouse or with a screen reader: the accessibility
+tree a screen reader reads over AT-SPI (main window, note menu, settings dialog, a message),
+and a session driven by the keyboard alone, from typing in both notes to a setting."""
+
+import os
+import subprocess
+import unittest
+
+from a11ybus import AccessibilityBus, find, missing_capability, walk
+from harness import BIN, QuilloryTestCase, read_ini, wait_until
+
+
+class KeyboardHelpers:
+    def wait_settings_dialog(self):
+        return self.wait_named_window("^Quillory Settings$")
+
+    def settings_dialog_gone(self):
+        wait_until(lambda: not self.search_windows("^Quillory Settings$"), 10, message="the settings dialog to close")
+
+    def open_note_menu_by_keyboard(self):
+        """Shift+F10 in the note with the focus; returns the menu's window."""
+        self.key("shift+F10")
+        return self.wait_popup_menu()
+
+    def on_top(self):
+        return "_NET_WM_STATE_ABOVE" in self.xprop("_NET_WM_STATE")
+
+
+class KeyboardOnly(KeyboardHelpers, QuilloryTestCase):
+    """No mouse event at all: keys only, as a person who does not use a mouse works."""
+
+    def test_both_notes_and_a_setting_without_a_mouse(self):
+        self.start()
+        self.activate()  # the window manager's focus, as a launcher gives it
+        self.type("upper words")
+        self.key("F6")
+        self.type("lower words")
+
+        menu = self.open_note_menu_by_keyboard()
+        # The menu opens at the caret of the lower note, not where the pointer happens to be.
+        _, window_y, _, window_height = self.geometry()
+        _, menu_y, _, _ = self.geometry(menu)
+        lower_note_top = window_y + round(window_height * 0.45)
+        self.assertGreaterEqual(menu_y, lower_note_top, "the note menu opened above the lower note")
+        self.key("Down")  # the first item lit, as the focus shows in the menu
+        self.screenshot("keyboard-note-menu")
+        self.key("Escape")
+        wait_until(lambda: self.popup_menu() is None, 10, message="the menu to close")
+
+        self.open_note_menu_by_keyboard()
+        self.choose_menu_item("Settings")
+        dialog = self.wait_settings_dialog()
+        self.activate(dialog)
+        self.screenshot("keyboard-settings-focus")
+        self.assertFalse(self.on_top())
+        self.key("space")  # "Stay on top" has the focus when the dialog opens
+        self.key("Return")  # OK is the default button
+        self.settings_dialog_gone()
+        wait_until(self.on_top, 10, message="the window to stay on top")
+
+        # Both notes saved, each with its own words.
+        self.wait_note_contains(1, "upper words")
+        self.wait_note_contains(2, "lower words")
+        self.assertNotIn("lower", self.note_text(1))
+        self.assertNotIn("upper", self.note_text(2))
+        self.close_window()
+        self.assertEqual(self.wait_exit(), 0)
+        self.assertEqual(read_ini(self.home.settings_path).get("OnTop"), "1")
+
+    def test_help_text_names_the_keys(self):
+        usage = subprocess.run([BIN, "--help"], capture_output=True, text=True, timeout=20).stdout
+        self.assertIn("F6 and Shift+F6 move between the two notes", usage)
+        self.assertIn("Shift+F10 or the Menu key", usage)
+
+
+class AccessibilityTree(KeyboardHelpers, QuilloryTestCase):
+    """What a screen reader meets: names and roles over AT-SPI."""
+
+    def setUp(self):
+        missing = missing_capability()
+        if missing:
+            self.skipTest(missing)
+        super().setUp()
+        self.bus = AccessibilityBus(self.home.apply(dict(self.x.env)))
+
+    def tearDown(self):
+        try:
+            super().tearDown()
+        finally:
+            self.bus.stop()
+
+    def tree_with(self, role, name, timeout=30):
+        """The program's tree once it holds a node of this role and name."""
+        def look():
+            tree = self.bus.tree()
+            return tree if find(tree, role, name) else None
+        return wait_until(look, timeout, interval=0.5, message=f"{role} {name!r} in the accessibility tree")
+
+    def test_main_window_note_menu_settings_and_a_message(self):
+        self.start(env=self.bus.program_env(self.env()))
+        self.activate()
+        tree = self.tree_with("text", "Note 2 (lower)")
+        self.assertEqual(tree["role"], "application")
+        frames = find(tree, "frame", "Quillory")
+        self.assertEqual(len(frames), 1, [(n["role"], n["name"]) for n in tree["children"]])
+        for name in ("Note 1 (upper)", "Note 2 (lower)"):
+            panes = find(frames[0], "text", name)
+            self.assertEqual(len(panes), 1, name)
+            self.assertIn("editable", panes[0]["states"])
+        self.assertIn("focused", find(frames[0], "text", "Note 1 (upper)")[0]["states"])
+
+        # The note menu, opened from the keyboard. A screen reader finds a popup menu through
+        # the item that takes the focus (popups are no children of their application).
+        self.open_note_menu_by_keyboard()
+        seen = self.bus.focus_after(lambda: self.key("Down"))
+        self.assertIsNotNone(seen, "no menu item took the focus")
+        self.assertEqual(seen["focused"]["role"], "menu item")
+        self.assertEqual(seen["focused"]["name"], "Insert")  # "Undo" is passed over: nothing to undo
+        menu = seen["container"]
+        self.assertEqual((menu["role"], menu["name"]), ("popup menu", "Note menu"))
+        items = [(n["role"], n["name"]) for n in menu["children"] if n["role"] != "separator"]
+        self.assertEqual(items, [("menu item", caption) for caption in (
+            "Undo", "Insert", "Save note as . .  .", "Clear this note", "Clear this note (recycle)", "Send email",
+            "Open URL", "Find", "Replace", "Cut", "Delete (recycle)", "Copy", "Paste", "Select All",
+            "Save selection as . . .", "Font", "Use default font", "Settings", "Create backup of notes",
+            "Help with this program", "About this program", "Close")])
+        insert = find(menu, "menu item", "Insert")[0]
+        self.assertEqual([n["name"] for n in walk(insert) if n["role"] == "menu item"], ["Insert", "Date", "Time"])
+        shown = {n["name"] for n in menu["children"] if "showing" in n["states"]}
+        self.assertNotIn("Replace", shown)  # hidden items are said to be hidden
+        self.assertIn("Close", shown)
+        self.key("Escape", "Escape")
+        wait_until(lambda: self.popup_menu() is None, 10, message="the menu to close")
+
+        # The settings dialog.
+        self.open_note_menu_by_keyboard()
+        self.choose_menu_item("Settings")
+        self.activate(self.wait_settings_dialog())
+        tree = self.tree_with("dialog", "Quillory Settings")
+        dialog = find(tree, "dialog", "Quillory Settings")[0]
+        for caption in ("Stay on top", "Run on Windows startup", "Wordwrap", "Icon in tray", "Auto-backup notes",
+                        "Transparent form", "Store data in same folder as executable"):
+            self.assertEqual(len(find(dialog, "check box", caption)), 1, caption)
+        self.assertIn("focused", find(dialog, "check box", "Stay on top")[0]["states"])
+        slider = find(dialog, "slider", "Transparency")
+        self.assertEqual(len(slider), 1)
+        self.assertEqual(slider[0]["value"], 15)
+        for caption in ("Background color: light yellow", "Border color: light gray", "Set default font",
+                        "Set to factory defaults", "Ok", "Cancel"):
+            self.assertEqual(len(find(dialog, "push button", caption)), 1, caption)
+        # Tab reaches the colour swatch; the screen reader hears its colour.
+        self.key(*["Tab"] * 8)
+        wait_until(lambda: "focused" in find(self.bus.tree(), "push button", "Background color: light yellow")[0]["states"],
+                   15, interval=0.5, message="the focus on the background colour swatch")
+        self.screenshot("accessibility-settings-swatch-focus")
+        self.key("Escape")  # the settings dialog does not close on Esc
+        self.assertTrue(self.search_windows("^Quillory Settings$"))
+        self.key("alt+c")  # Cancel
+        self.settings_dialog_gone()
+
+        # A message is announced with its text.
+        self.activate()
+        self.open_note_menu_by_keyboard()
+        self.choose_menu_item("Create backup of notes")
+        tree = self.tree_with("label", "Notes backed-up to:")
+        boxes = [n for n in walk(tree) if n["role"] in ("dialog", "alert") and find(n, "label", "Notes backed-up to:")]
+        self.assertEqual(len(boxes), 1)
+        spoken = " ".join([boxes[0]["name"], boxes[0]["description"]] +
+                          [n["name"] for n in walk(boxes[0]) if n["role"] == "label"])
+        self.assertIn(os.path.join(self.home.data_folder, "backup"), spoken)
+        self.key("Return")
+
+
+if __name__ == "__main__":
+    unittest.main()
