@@ -46,7 +46,7 @@ class FilesInAndOut(QuilloryTestCase):
         return wait_until(find, timeout, message=f"a {name!r} window")
 
     def test_a_copied_file_pasted_into_a_note_is_its_path(self):
-        copied = os.path.join(self.home.root, "report <b>2026</b>.txt")
+        copied = os.path.join(self.home.root, "report <b>2026.txt")
         with open(copied, "w", encoding="utf-8") as f:
             f.write("the file's own text\n")
         self.start()

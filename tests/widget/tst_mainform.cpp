@@ -478,7 +478,7 @@ private slots:
         Tnotesform form;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        const QString copied = home.path() + "/report <b>1</b>.txt";
+        const QString copied = home.path() + "/report <b>1.txt";
         writeFile(copied, "the file's text");
         auto *mime = new QMimeData;
         mime->setUrls({QUrl::fromLocalFile(copied)});
