@@ -9,8 +9,7 @@
 namespace {
 
 // Runs change on the pane and gives it back the modified flag it had.
-template <typename Change>
-void keepingModified(TRichEdit &pane, Change change)
+template <typename Change> void keepingModified(TRichEdit &pane, Change change)
 {
     const bool modified = pane.Modified();
     change();

@@ -1,6 +1,6 @@
 // The note files' life without a window: a pane stand-in, and timers run by a hand-driven clock.
-#include "qtprinters.h"
 #include "platform/atomicfile.h"
+#include "qtprinters.h"
 #include "storage/datapaths.h"
 #include "storage/notepane.h"
 #include "storage/notestore.h"
@@ -47,7 +47,11 @@ public:
     class Timer : public OneShotTimer {
     public:
         Timer(FakeClock &clock, int interval, std::function<void()> fire)
-            : m_clock(clock), m_interval(interval), m_fire(std::move(fire)) {}
+            : m_clock(clock)
+            , m_interval(interval)
+            , m_fire(std::move(fire))
+        {
+        }
         void start() override { m_due = m_clock.m_now + m_interval; }
         void stop() override { m_due = -1; }
         bool isActive() const override { return m_due >= 0; }
@@ -200,7 +204,8 @@ TEST_F(NoteStoreTest, AFailedSaveKeepsThePaneModifiedAndIsTold)
     EXPECT_TRUE(store->saveFailed());
     EXPECT_TRUE(upper.modified);
     ASSERT_EQ(errors.size(), 1);
-    EXPECT_TRUE(errors.first().startsWith(QStringLiteral("Cannot save the note to ") + notePath(1))) << errors.first().toStdString();
+    EXPECT_TRUE(errors.first().startsWith(QStringLiteral("Cannot save the note to ") + notePath(1)))
+        << errors.first().toStdString();
     QDir().rmdir(notePath(1));
     EXPECT_TRUE(store->saveBeforeQuitting());
     EXPECT_EQ(read(notePath(1)), QByteArray("precious"));
@@ -291,11 +296,11 @@ TEST_F(NoteStoreTest, ADataFolderMadeAgainIsUserOnly)
 // Another program writes a note file while its pane has no unsaved changes.
 struct ChangeCase {
     const char *name;
-    QByteArray shown;    // what the pane shows
-    QByteArray theirs;   // what the other program writes
+    QByteArray shown;  // what the pane shows
+    QByteArray theirs; // what the other program writes
     NoteStore::ChangeOutcome outcome;
     QByteArray paneAfter;
-    QByteArray fileAfterSave; // the note file once the waits ran out
+    QByteArray fileAfterSave;   // the note file once the waits ran out
     QList<QByteArray> recycled; // the copies kept, by content
 };
 
@@ -337,8 +342,8 @@ using Outcome = NoteStore::ChangeOutcome;
 INSTANTIATE_TEST_SUITE_P(
     NoteStore, ChangedElsewhere,
     ::testing::Values(
-        ChangeCase{"NewTextReplacesThePaneWhichIsKept", "mine", "theirs", Outcome::ReloadedKept, "theirs", "theirs",
-                   {"mine"}},
+        ChangeCase{
+            "NewTextReplacesThePaneWhichIsKept", "mine", "theirs", Outcome::ReloadedKept, "theirs", "theirs", {"mine"}},
         ChangeCase{"TheSameTextWrittenAgainKeepsNoCopy", "same", "same", Outcome::Reloaded, "same", "same", {}},
         ChangeCase{"AnEmptyPaneJustTakesTheNewText", "", "theirs", Outcome::Reloaded, "theirs", "theirs", {}},
         ChangeCase{"AnEmptiedFileNeverWipesThePane", "mine", "", Outcome::PaneKept, "mine", "mine", {""}},
