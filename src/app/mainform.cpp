@@ -1,9 +1,12 @@
 #include "app/mainform.h"
 
-#include "app/appicon.h"
+#include "app/notesappearance.h"
+#include "app/richeditnotepane.h"
+#include "app/windowbehaviour.h"
+#include "app/windowplacement.h"
 #include "editing/datetimetext.h"
 #include "editing/editorcommands.h"
-#include "editing/export.h"
+#include "editing/exportcommands.h"
 #include "editing/exportdialog.h"
 #include "editing/filedrop.h"
 #include "editing/finddialog.h"
@@ -13,6 +16,7 @@
 #include "editing/notekeyboard.h"
 #include "editing/panekeyfilter.h"
 #include "editing/panekeys.h"
+#include "editing/recyclingcommands.h"
 #include "platform/autostart.h"
 #include "platform/log.h"
 #include "platform/registry.h"
@@ -20,13 +24,12 @@
 #include "platform/shell.h"
 #include "platform/singleinstance.h"
 #include "platform/windowsystem.h"
-#include "platform/winversion.h"
 #include "settings/options.h"
 #include "settings/settingsstore.h"
 #include "storage/backups.h"
 #include "storage/clock.h"
 #include "storage/datapaths.h"
-#include "storage/notesrelocation.h"
+#include "storage/notestore.h"
 #include "storage/recycling.h"
 #include "widgets/aboutbox.h"
 #include "widgets/accessiblewindow.h"
@@ -42,14 +45,12 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
-#include <QFileSystemWatcher>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMenu>
 #include <QScreen>
 #include <QSessionManager>
 #include <QSplitter>
-#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -66,23 +67,28 @@ Tnotesform::Tnotesform(const QStringList &arguments, QWidget *parent)
     showFocusInDialogs();
     buildPanes();
     buildMenus();
-    buildTray();
+    m_placement = new WindowPlacement(*this);
+    m_appearance = std::make_unique<NotesAppearance>(*notes1, *notes2, *Splitter1);
+    behaviour = new WindowBehaviour(*this, *taskpopupmenu, [this] { OPen2Click(); },
+                                    [this] { return m_placement->wantedOuter(); });
+    notificationicon = behaviour->notificationicon;
+    timer1 = behaviour->timer1;
     buildEditing();
     buildAbout();
     m_exportDialog = std::make_unique<ExportDialog>(this);
     SaveDialog = m_exportDialog.get();
-    Timer = new QTimer(this);
-    Timer->setSingleShot(true);
-    saveAtLatest = new QTimer(this);
-    saveAtLatest->setSingleShot(true);
-    saveAtLatest->setInterval(5000);
-    timer1 = new QTimer(this);
-    timer1->setSingleShot(true);
-    timer1->setInterval(4);
+    m_notePanes[0] = std::make_unique<RichEditNotePane>(*notes1);
+    m_notePanes[1] = std::make_unique<RichEditNotePane>(*notes2);
+    noteStore = new NoteStore(*m_notePanes[0], *m_notePanes[1], makeQtOneShotTimer, this);
+    Timer = &noteStore->quietTimer();
+    connect(noteStore, &NoteStore::errorToShow, this, [](const QString &text) { ShowError(text); });
+    connect(noteStore, &NoteStore::messageToShow, this, [](const QString &message, const QString &detail) {
+        if (detail.isEmpty())
+            ShowMessage(message);
+        else
+            ShowMessageBox(message, detail);
+    });
     autobackuptimer = new QTimer(this);
-    connect(Timer, &QTimer::timeout, this, &Tnotesform::TimerTimer);
-    connect(saveAtLatest, &QTimer::timeout, this, &Tnotesform::TimerTimer);
-    connect(timer1, &QTimer::timeout, this, &Tnotesform::timer1Timer);
     connect(autobackuptimer, &QTimer::timeout, this, &Tnotesform::autobackuptimerTimer);
 
     // Construction, in order.
@@ -96,7 +102,7 @@ Tnotesform::Tnotesform(const QStringList &arguments, QWidget *parent)
     ColorKey = 0;                                          // 6
     Settings.StoreDataInExeFolder = false;
     setWindowTitle(QStringLiteral("Quillory"));            // 7
-    TransparencySupported = IsokOSfortransparency();       // 8
+    // 8: the window behaviour knows whether transparency is supported
     notes1->Clear();                                       // 9
     notes2->Clear();
     settodefaults();                                       // 10
@@ -111,7 +117,7 @@ Tnotesform::Tnotesform(const QStringList &arguments, QWidget *parent)
     SetWordwrap();                                         // 15
     if (Settings.OnTop)                                    // 16: before the first show: no flash, no activation
         ApplyStayOnTop();
-    Timer->setInterval(5000);                              // 17
+    // 17: the note store saves 5 s after the last change
     datapaths::StoreExeFolder();                           // 18
     setsavepaths();
     claimDataFolder();
@@ -119,18 +125,13 @@ Tnotesform::Tnotesform(const QStringList &arguments, QWidget *parent)
         return;
     if (!datapaths::FolderExists(datapaths::RecycledFolder)) // 19
         datapaths::MakeFolder(datapaths::RecycledFolder);
-    loadNotes();                                           // 20
-    watchNoteFiles();
-    Timer->stop(); // filling the panes is no change to save
-    saveAtLatest->stop();
-    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) { // 21
-        if (state != Qt::ApplicationActive && Settings.Transparent)
-            settransparent(); // deactivation; activation changes nothing
-    });
-    StartMinimized = m_arguments.size() > 1 && m_arguments.at(1).toUpper() == QLatin1String("-MINIMIZED"); // 22
-    // An activation racing the minimise would bring the window straight back.
-    setAttribute(Qt::WA_ShowWithoutActivating, StartMinimized);
-    notificationicon->setToolTip(QStringLiteral("Quillory")); // 23
+    const QStringList unreadable = noteStore->load();     // 20
+    for (const QString &message : unreadable)
+        QTimer::singleShot(0, this, [message] { ShowError(message); }); // told once the window is up
+    noteStore->watch();
+    // 21: the window behaviour makes the window transparent when it is deactivated
+    behaviour->setStartArguments(m_arguments);              // 22
+    // 23: the tray icon is named "Quillory" by the window behaviour
 
     // The end of the desktop session saves like closing does; a note that could not be
     // written asks the desktop to call the logout off, so the user can still rescue it.
@@ -169,7 +170,10 @@ void Tnotesform::buildPanes()
         connect(pane, &QTextEdit::textChanged, this, &Tnotesform::notes1Change);
         connect(pane, &TRichEdit::mouseReleased, this, [this, pane] { notes1MouseUp(pane); });
         connect(pane, &QWidget::customContextMenuRequested, this, [this, pane](const QPoint &pos) {
-            notes1MouseUp(pane); // the right-click counts as a release, before the menu is prepared
+            // A right-click counts as a release, before the menu is prepared; the Menu key and
+            // Shift+F10 leave the current note as it is.
+            if (QGuiApplication::mouseButtons() & Qt::RightButton)
+                notes1MouseUp(pane);
             editorpopup->popup(pane->viewport()->mapToGlobal(pos));
         });
         // Queued: the drop finishes before any question is asked or the pane is replaced.
@@ -266,58 +270,11 @@ void Tnotesform::buildMenus()
     Close3 = item(editorpopup, "Close3", QStringLiteral("Close"), &Tnotesform::Close2Click);
 }
 
-void Tnotesform::buildTray()
-{
-    notificationicon = new QSystemTrayIcon(this);
-    notificationicon->setObjectName(QStringLiteral("notificationicon"));
-    notificationicon->setIcon(QuilloryIcon());
-    notificationicon->setToolTip(QStringLiteral("Quillory"));
-    notificationicon->setContextMenu(taskpopupmenu);
-    connect(notificationicon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (m_trayMouseEnabled && (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick))
-            OPen2Click();
-    });
-}
-
-TRichEdit *Tnotesform::paneOf(int note) const
-{
-    return note == 2 ? notes2 : notes1;
-}
-
 // ---- geometry -----------------------------------------------------------------------------
 
 void Tnotesform::setOuterGeometry(int left, int top, int width, int height)
 {
-    m_wantedOuter = QRect(left, top, width, height);
-    const QRect frame = frameGeometry();
-    const int extraW = isVisible() ? frame.width() - this->width() : 0;
-    const int extraH = isVisible() ? frame.height() - this->height() : 0;
-    move(left, top);
-    resize(qMax(minimumWidth(), width - extraW), qMax(minimumHeight(), height - extraH));
-}
-
-void Tnotesform::applyOuterGeometryOnceFramed()
-{
-    // The window manager's frame is known only some time after the first show; then the
-    // outer size and place are applied again so the frame, not the client area, has them.
-    auto *poll = new QTimer(this);
-    poll->setInterval(20);
-    auto attempts = std::make_shared<int>(0);
-    connect(poll, &QTimer::timeout, this, [this, poll, attempts] {
-        ++*attempts;
-        const bool framed = frameGeometry().size() != size();
-        if (!framed || !m_wantedOuter.isValid()) {
-            if (*attempts > 100)
-                poll->deleteLater();
-            return;
-        }
-        if (frameGeometry().size() != m_wantedOuter.size()) {
-            setOuterGeometry(m_wantedOuter.x(), m_wantedOuter.y(), m_wantedOuter.width(), m_wantedOuter.height());
-            return;
-        }
-        poll->deleteLater();
-    });
-    poll->start();
+    m_placement->setOuterGeometry(left, top, width, height);
 }
 
 void Tnotesform::FormResize()
@@ -355,9 +312,10 @@ void Tnotesform::showEvent(QShowEvent *event)
         ApplyTraySettings();
         if (Settings.Transparent)
             settransparent();
+        autobackuptimerTimer(); // the monthly backup is due on every showing
         return;
     }
-    applyOuterGeometryOnceFramed();
+    m_placement->applyOnceFramed();
     FormShow();
 }
 
@@ -372,8 +330,7 @@ void Tnotesform::FormShow()
     autobackuptimerTimer();   // 4
     if (!m_shownOnce) {       // 5
         m_shownOnce = true;
-        if (StartMinimized)
-            timer1->start();
+        behaviour->firstShown();
     }
 }
 
@@ -393,18 +350,15 @@ void Tnotesform::OPen2Click()
 void Tnotesform::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && isMinimized() && m_minimiseToTray)
-        minimiseToTray();
+    if (event->type() == QEvent::WindowStateChange)
+        behaviour->windowStateChanged();
 }
 
 // ---- closing --------------------------------------------------------------------------------
 
 bool Tnotesform::oktoquit()
 {
-    if (notes1->Modified() || notes2->Modified())
-        savefile();
-    // A note that could not be written keeps the program open, so nothing is lost.
-    return !m_saveFailed;
+    return noteStore->saveBeforeQuitting();
 }
 
 void Tnotesform::closeEvent(QCloseEvent *event)
@@ -465,38 +419,29 @@ void Tnotesform::SetNoteMargins(TRichEdit *pane, double cm)
 
 // ---- settings ---------------------------------------------------------------------------------
 
+TColor Tnotesform::noteColor() const
+{
+    return m_appearance->noteColor();
+}
+
 void Tnotesform::setNoteColor(TColor color)
 {
-    m_noteColor = color;
-    notes1->setBackgroundColor(colors::toQColor(color));
-    notes2->setBackgroundColor(colors::toQColor(color));
+    m_appearance->setNoteColor(color);
+}
+
+TColor Tnotesform::splitterColor() const
+{
+    return m_appearance->splitterColor();
 }
 
 void Tnotesform::setSplitterColor(TColor color)
 {
-    m_splitterColor = color;
-    // The handle's own palette, not a style sheet: a style sheet on the splitter pins the
-    // panes' palettes, so a note colour chosen later would not show.
-    QSplitterHandle *handle = Splitter1->handle(1);
-    QPalette palette = handle->palette();
-    palette.setColor(QPalette::Window, colors::toQColor(color));
-    handle->setPalette(palette);
-    handle->setAutoFillBackground(true);
-    handle->update();
+    m_appearance->setSplitterColor(color);
 }
 
 void Tnotesform::settodefaults()
 {
-    const TextAttributes font{QStringLiteral("Arial"), 10, 0, QColor(Qt::black)};
-    m_fontColor = colors::clBlack;
-    for (TRichEdit *pane : {notes1, notes2}) {
-        pane->setPaneFont(font);
-        pane->setDefAttributes(font);
-        pane->setSelAttributes(pane->DefAttributes());
-        pane->setModified(false);
-    }
-    setNoteColor(colors::clInfoBk);
-    setSplitterColor(colors::clBtnFace);
+    m_appearance->setToDefaults();
 }
 
 void Tnotesform::readregistry()
@@ -516,74 +461,26 @@ void Tnotesform::readregistry()
 
     const settingsstore::OuterGeometry &g = stored.geometry;
     if (g.Left || g.Top || g.Width || g.Height) {
-        applyStoredGeometry(QRect(g.Left.value_or(m_wantedOuter.x()), g.Top.value_or(m_wantedOuter.y()),
-                                  g.Width.value_or(m_wantedOuter.width()), g.Height.value_or(m_wantedOuter.height())));
+        const QRect wanted = m_placement->wantedOuter();
+        m_placement->applyStored(QRect(g.Left.value_or(wanted.x()), g.Top.value_or(wanted.y()),
+                                       g.Width.value_or(wanted.width()), g.Height.value_or(wanted.height())));
     }
     if (stored.Transparency)
         Settings.Transparency = *stored.Transparency;
     if (stored.Divider)
         Settings.Divider = *stored.Divider;
-    if (stored.font)
-        applyFontRecord(*stored.font);
-}
-
-void Tnotesform::applyStoredGeometry(const QRect &outer)
-{
-    QList<QRect> screens;
-    for (const QScreen *screen : QGuiApplication::screens())
-        screens << screen->availableGeometry();
-    const QScreen *primary = QGuiApplication::primaryScreen();
-    // A stored size below the window's minimum (0, negative) means the minimum.
-    const QRect sized(outer.topLeft(), QSize(qMax(outer.width(), minimumWidth()), qMax(outer.height(), minimumHeight())));
-    const QRect place = settingsstore::keepOnScreens(sized, screens, primary ? primary->availableGeometry() : QRect());
-    setOuterGeometry(place.x(), place.y(), place.width(), place.height());
-}
-
-void Tnotesform::applyFontRecord(const NoteFontRecordValues &record)
-{
-    if (record.FontSize <= 0 || record.FontSize > 1638) {
-        qCWarning(lcQuillory) << "stored note font size" << record.FontSize << "ignored; keeping the default font";
-        return; // a record that cannot be applied is not applied at all
+    if (stored.font && m_appearance->applyFontRecord(*stored.font)) {
+        NoteFontRecord = *stored.font;
+        ColorKey = stored.font->ColorKey;
+        ActiveNote = stored.font->ActiveNote;
+        ActiveCaret = stored.font->ActiveCaret;
     }
-    NoteFontRecord = record;
-    const TextAttributes font{record.FontName, record.FontSize, record.FontStyle, colors::toQColor(record.FontColor)};
-    notes1->setPaneFont(font);
-    m_fontColor = record.FontColor;
-    setSplitterColor(record.SplitterColor);
-    if (record.NoteColor != record.FontColor)
-        setNoteColor(record.NoteColor);
-    notes1->setDefAttributes(font);
-    notes1->setSelAttributes(notes1->DefAttributes());
-    notes1->setSelection(record.SelStart1, record.SelLength1);
-    notes2->setSelection(record.SelStart2, record.SelLength2);
-    ColorKey = record.ColorKey;
-    ActiveNote = record.ActiveNote;
-    ActiveCaret = record.ActiveCaret;
-    notes2->setPaneFont(notes1->Font());
-    notes2->setDefAttributes(notes1->DefAttributes());
-    notes2->setSelAttributes(notes2->DefAttributes());
-    for (TRichEdit *pane : {notes1, notes2})
-        pane->setModified(false); // how the panes look is no change to their notes
 }
 
 void Tnotesform::writeregistry()
 {
     NoteFontRecordValues &record = NoteFontRecord;
-    const TextAttributes font = notes1->Font();
-    record.FontName = font.name;
-    record.FontSize = font.size;
-    record.FontStyle = font.style;
-    // The stored colour keeps a theme colour as such, unless the font's colour was changed
-    // to something else since.
-    record.FontColor = colors::toQColor(m_fontColor) == font.color || !font.color.isValid()
-                           ? m_fontColor
-                           : colors::fromQColor(font.color);
-    record.NoteColor = m_noteColor;
-    record.SplitterColor = m_splitterColor;
-    record.SelStart1 = notes1->SelStart();
-    record.SelStart2 = notes2->SelStart();
-    record.SelLength1 = notes1->SelLength();
-    record.SelLength2 = notes2->SelLength();
+    m_appearance->fillFontRecord(record);
     record.ColorKey = ColorKey;
     settingsstore::setActiveFrom(record, CurrentNote);
 
@@ -610,174 +507,51 @@ void Tnotesform::claimDataFolder()
     m_secondInstance = !m_instance->claim(datapaths::DataFolder());
 }
 
-void Tnotesform::loadNotes()
-{
-    for (NoteFile &file : m_noteFiles) {
-        TRichEdit *pane = paneOf(file.note());
-        QString message;
-        const NoteFile::LoadResult result = file.load(*pane, &message);
-        pane->setModified(false); // what construction put in the panes is no user change
-        if (result == NoteFile::LoadResult::Unreadable) {
-            // Told once, after the window is up.
-            QTimer::singleShot(0, this, [message] { ShowError(message); });
-        }
-    }
-}
-
 void Tnotesform::notes1Change()
 {
-    Timer->stop();
-    Timer->start();
-    // Someone who types without a 5 s pause still has their words on disk every 5 s.
-    if (!saveAtLatest->isActive())
-        saveAtLatest->start();
+    noteStore->contentChanged();
 }
 
 void Tnotesform::TimerTimer()
 {
-    Timer->stop();
-    saveAtLatest->stop();
-    savefile();
+    noteStore->save();
 }
 
 void Tnotesform::savefile()
 {
-    m_saveFailed = false;
-    QStringList keptAside, keptOriginals;
-    for (NoteFile &file : m_noteFiles) {
-        TRichEdit *pane = paneOf(file.note());
-        if (!pane->Modified())
-            continue;
-        QString error, aside, original;
-        const QStringList dropped = file.droppedContent();
-        const bool saved = file.save(*pane, &error, &aside, &original);
-        if (!aside.isEmpty())
-            keptAside << aside;
-        if (!original.isEmpty())
-            keptOriginals << QStringLiteral("%1 (%2)").arg(original, dropped.join(QStringLiteral(", ")));
-        if (!saved) {
-            m_saveFailed = true;
-            ShowError(QStringLiteral("Cannot save the note to %1.\r%2").arg(file.path(), error));
-            return; // the lower note waits for the next attempt
-        }
-    }
-    if (!keptAside.isEmpty())
-        ShowMessage(QStringLiteral("Another program changed a note file while this window had unsaved changes.\r"
-                                   "Your version was saved; the other version was kept as:\r%1")
-                        .arg(keptAside.join(QLatin1Char('\r'))));
-    if (!keptOriginals.isEmpty())
-        ShowMessage(QStringLiteral("A note held things this program cannot show, which saving it leaves out.\r"
-                                   "The note file as it was is kept as:\r%1")
-                        .arg(keptOriginals.join(QLatin1Char('\r'))));
+    noteStore->save();
 }
 
-void Tnotesform::watchNoteFiles()
+bool Tnotesform::saveFailed() const
 {
-    // Sync tools replace files by renaming over them (a folder change), editors rewrite them
-    // in place (a file change): watch both.
-    delete m_noteWatcher;
-    m_noteWatcher = new QFileSystemWatcher(this);
-    const auto watchAgain = [this] {
-        const QString folder = datapaths::DataFolder();
-        if (!folder.isEmpty() && QFileInfo(folder).isDir() && !m_noteWatcher->directories().contains(folder))
-            m_noteWatcher->addPath(folder);
-        for (const NoteFile &file : m_noteFiles)
-            if (QFileInfo(file.path()).isFile() && !m_noteWatcher->files().contains(file.path()))
-                m_noteWatcher->addPath(file.path());
-    };
-    const auto onChange = [this, watchAgain] {
-        for (NoteFile &file : m_noteFiles)
-            file.reloadIfChangedElsewhere(*paneOf(file.note()));
-        watchAgain();
-    };
-    connect(m_noteWatcher, &QFileSystemWatcher::directoryChanged, this, onChange);
-    connect(m_noteWatcher, &QFileSystemWatcher::fileChanged, this, onChange);
-    watchAgain();
+    return noteStore->saveFailed();
 }
 
 // ---- window behaviour -------------------------------------------------------------------------
 
-bool Tnotesform::IsokOSfortransparency() const
-{
-    const bool available = transparencyAvailableOn(QGuiApplication::platformName());
-    if (!available && QGuiApplication::platformName() != QLatin1String("offscreen"))
-        qCInfo(lcQuillory) << "this desktop does not let programs set a window's opacity ("
-                           << QGuiApplication::platformName() << "); the window stays opaque";
-    return available;
-}
-
-void Tnotesform::LayerForm(int amount)
-{
-    if (!TransparencySupported)
-        return;
-    setWindowOpacity((amount & 0xFF) / 255.0);
-}
-
 void Tnotesform::settransparent()
 {
-    LayerForm(settingsstore::alphaForTransparency(Settings.Transparency));
+    behaviour->settransparent();
 }
 
 void Tnotesform::setopaque()
 {
-    LayerForm(255);
-}
-
-void Tnotesform::timer1Timer()
-{
-    timer1->stop();
-    // A window manager busy taking the new window over ignores or undoes a request to
-    // minimise it. It handles requests in order, so once it has given the window its outer
-    // size (asked for after the first showing) it is done with it. Without a window manager
-    // that never happens: give up waiting after about a second.
-    const bool settled = frameGeometry().size() != size() && frameGeometry().size() == m_wantedOuter.size();
-    if (!settled && ++m_minimiseAttempts < 250) {
-        timer1->start();
-        return;
-    }
-    showMinimized(); // with IconInTray on, changeEvent takes the window on to the tray
-    setAttribute(Qt::WA_ShowWithoutActivating, false);
+    behaviour->setopaque();
 }
 
 void Tnotesform::ApplyStayOnTop()
 {
-    if (Settings.OnTop && QGuiApplication::platformName() == QLatin1String("wayland")) {
-        static bool told = false;
-        if (!told)
-            qCInfo(lcQuillory) << "the Wayland compositor decides whether a window stays on top; it may not";
-        told = true;
-    }
-    // On the existing native window: no new window, so no flash, no move, no activation.
-    if (QWindow *window = windowHandle())
-        window->setFlag(Qt::WindowStaysOnTopHint, Settings.OnTop);
-    else
-        setWindowFlag(Qt::WindowStaysOnTopHint, Settings.OnTop);
+    behaviour->ApplyStayOnTop();
 }
 
 void Tnotesform::ApplyTraySettings()
 {
-    m_minimiseToTray = Settings.IconInTray;
-    m_trayMouseEnabled = Settings.IconInTray;
-    notificationicon->setContextMenu(Settings.IconInTray ? taskpopupmenu : nullptr);
+    behaviour->ApplyTraySettings();
 }
 
-void Tnotesform::minimiseToTray()
+bool Tnotesform::isTransparencySupported() const
 {
-    // Without a tray host the icon could not be seen: a window hidden then would be lost.
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-        static bool told = false;
-        if (!told)
-            qCInfo(lcQuillory) << "no notification area on this desktop; minimising to the task bar instead";
-        told = true;
-        return;
-    }
-    qCDebug(lcQuillory) << "to the tray";
-    notificationicon->show();
-    // Hiding inside the state change confuses some window managers; do it just after.
-    QTimer::singleShot(0, this, [this] {
-        if (isMinimized())
-            hide();
-    });
+    return behaviour->TransparencySupported;
 }
 
 // ---- current pane and the editing commands ------------------------------------------------------
@@ -978,74 +752,22 @@ void Tnotesform::FormKeyDown(QKeyEvent *event)
 
 // ---- clearing, recycling and backups ------------------------------------------------------------
 
-TRichEdit *Tnotesform::recyclingPane() const
-{
-    return CurrentPane == notes1 || CurrentPane == notes2 ? CurrentPane : nullptr;
-}
-
-bool Tnotesform::recycledFolderReady()
-{
-    const QString folder = datapaths::RecycledFolder;
-    if (EnsureRecycledFolder(folder))
-        return true;
-    ShowMessage(QStringLiteral("Cannot create folder:\r") + folder);
-    return false;
-}
-
-bool Tnotesform::recycle(const QByteArray &rtf)
-{
-    const RecycledCopy copy = WriteRecycledCopy(rtf);
-    switch (copy.status) {
-    case RecycledCopy::Status::Written:
-        return true;
-    case RecycledCopy::Status::NoFreeName:
-        ShowError(QStringLiteral("No free file name is left in the folder:\r") + datapaths::RecycledFolder);
-        return false;
-    case RecycledCopy::Status::WriteFailed:
-        ShowError(QStringLiteral("Cannot save the copy to %1.\r%2").arg(copy.path, copy.error));
-        return false;
-    }
-    return false;
-}
-
-void Tnotesform::emptyPane(TRichEdit *pane)
-{
-    pane->Clear(); // counts as a change: the autosave stores the empty note
-    ResetPaneFormatting(*pane);
-}
-
 void Tnotesform::ClearnoteClick()
 {
-    TRichEdit *pane = recyclingPane();
-    if (!pane || !pane->holdsText())
-        return;
-    if (!ConfirmYesNo(QStringLiteral("Are you sure you want to clear this note?")))
-        return;
-    emptyPane(pane);
+    if (TRichEdit *pane = currentPane())
+        recyclingcommands::clearNote(*pane);
 }
 
 void Tnotesform::clearrecycleClick()
 {
-    TRichEdit *pane = recyclingPane();
-    if (!pane || !recycledFolderReady() || !pane->holdsText())
-        return;
-    if (!ConfirmYesNo(QStringLiteral("Are you sure you want to clear this note\rto the Recycled Notes folder?")))
-        return;
-    pane->PlainText = false;
-    if (!recycle(pane->toRtf()))
-        return; // the note stays as it was
-    pane->setModified(false);
-    emptyPane(pane);
+    if (TRichEdit *pane = currentPane())
+        recyclingcommands::clearNoteToRecycled(*pane);
 }
 
 void Tnotesform::deleterecClick()
 {
-    TRichEdit *pane = recyclingPane();
-    if (!pane || !recycledFolderReady() || pane->SelLength() == 0)
-        return;
-    if (!recycle(StreamSelectionRtf(*pane)))
-        return; // the selection stays
-    pane->ClearSelection();
+    if (TRichEdit *pane = currentPane())
+        recyclingcommands::deleteSelectionToRecycled(*pane);
 }
 
 void Tnotesform::backupitemClick()
@@ -1055,22 +777,7 @@ void Tnotesform::backupitemClick()
 
 void Tnotesform::makeBackup(bool announce)
 {
-    // The panes as they are now, unsaved edits included; their modified flags stay as they are.
-    notes1->PlainText = false;
-    notes2->PlainText = false;
-    const BackupResult result = WriteBackupPair(BackupFolder(), LocalNow().date(), notes1->toRtf(), notes2->toRtf());
-    switch (result.status) {
-    case BackupResult::Status::FolderFailed:
-        ShowMessageBox(QStringLiteral("Cannot create folder"), result.path);
-        return;
-    case BackupResult::Status::WriteFailed:
-        ShowError(QStringLiteral("Cannot save the backup to %1.\r%2").arg(result.path, result.error));
-        return;
-    case BackupResult::Status::Written:
-        if (announce)
-            ShowMessageBox(QStringLiteral("Notes backed-up to:"), result.path);
-        return;
-    }
+    recyclingcommands::backupNotes(*notes1, *notes2, announce);
 }
 
 void Tnotesform::autobackuptimerTimer()
@@ -1087,43 +794,14 @@ void Tnotesform::autobackuptimerTimer()
 
 void Tnotesform::savenoteClick()
 {
-    TRichEdit *pane = currentPane();
-    if (!pane)
-        return;
-    const auto choice = SaveDialog->execute(QStringLiteral("Save note as . . ."));
-    if (!choice)
-        return;
-    const QByteArray bytes = exporting::formatForFilter(choice->filterIndex) == exporting::Format::Rtf
-                                 ? pane->toRtf()
-                                 : exporting::noteTextBytes(pane->Text(), pane->textEncoding());
-    QString error;
-    if (!exporting::writeExport(choice->path, bytes, &error)) {
-        ShowError(exporting::failureText(choice->path, error));
-        return;
-    }
-    // The export is only a copy: the flag clears when the note file itself holds the text.
-    if (pane->Modified())
+    if (TRichEdit *pane = currentPane(); pane && exportcommands::saveNoteAs(*SaveDialog, *pane))
         savefile();
 }
 
 void Tnotesform::saveselasClick()
 {
-    TRichEdit *pane = currentPane();
-    if (!pane)
-        return;
-    // What is saved is taken before the dialog opens.
-    const QByteArray rtf = pane->selectionRtf();
-    const QByteArray text = exporting::selectionTextBytes(pane->SelText());
-    const auto choice = SaveDialog->execute(QStringLiteral("Save selection as . . ."));
-    if (!choice)
-        return;
-    QString error;
-    if (exporting::formatForFilter(choice->filterIndex) == exporting::Format::Rtf) {
-        if (!exporting::writeExport(choice->path, rtf, &error))
-            ShowError(exporting::failureText(choice->path, error));
-    } else if (!exporting::writeExport(choice->path, text, &error)) {
-        ShowMessage(QStringLiteral("Cannot create file\r") + error);
-    }
+    if (TRichEdit *pane = currentPane())
+        exportcommands::saveSelectionAs(*SaveDialog, *pane);
 }
 
 void Tnotesform::HandleDroppedFiles(const QStringList &paths)
@@ -1222,25 +900,7 @@ bool Tnotesform::followDataFolder(bool carryNotes)
     claimDataFolder();
     if (m_secondInstance)
         return false;
-    if (!carryNotes) {
-        watchNoteFiles();
-        return true;
-    }
-    if (!datapaths::FolderExists(datapaths::RecycledFolder))
-        datapaths::MakeFolder(datapaths::RecycledFolder);
-    QStringList errors;
-    const QStringList kept = notesrelocation::KeepNotesAside(QDateTime::currentDateTime(), &errors);
-    if (!kept.isEmpty())
-        ShowMessageBox(QStringLiteral("The new location already held notes."),
-                       QStringLiteral("They were kept as\r%1").arg(kept.join(QStringLiteral("\r"))));
-    if (!errors.isEmpty())
-        ShowError(QStringLiteral("The notes already in the new location could not be kept aside.\r%1")
-                      .arg(errors.join(QStringLiteral("\r"))));
-    // The notes follow the setting: both panes are written to the new place at the next save.
-    notes1->setModified(true);
-    notes2->setModified(true);
-    notes1Change();
-    watchNoteFiles();
+    noteStore->followNewLocation(carryNotes);
     return true;
 }
 
@@ -1251,16 +911,7 @@ TextAttributes Tnotesform::noteFont() const
 
 void Tnotesform::setNoteFont(const TextAttributes &font)
 {
-    notes1->setPaneFont(font);
-    notes1->setDefAttributes(font);
-    notes1->setSelLength(0);
-    notes2->setSelLength(0);
-    notes2->setPaneFont(notes1->Font());
-    notes1->setSelAttributes(notes1->DefAttributes());
-    notes2->setDefAttributes(notes1->DefAttributes());
-    notes2->setSelAttributes(notes1->SelAttributes());
-    notes1->update();
-    notes2->update();
+    m_appearance->setNoteFont(font);
 }
 
 QMargins Tnotesform::hostFrameMargins() const

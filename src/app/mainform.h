@@ -2,7 +2,6 @@
 
 #include "platform/colors.h"
 #include "settings/settingshost.h"
-#include "storage/notefiles.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -12,9 +11,13 @@
 
 class ExportDialog;
 class NoteFinder;
+class NoteStore;
+class NotesAppearance;
+class OneShotTimer;
+class WindowPlacement;
+class RichEditNotePane;
 class PaneKeyFilter;
 class QAction;
-class QFileSystemWatcher;
 class QKeyEvent;
 class QMenu;
 class TFindDialog;
@@ -24,6 +27,7 @@ class QTimer;
 class SingleInstance;
 class TRichEdit;
 class TmbAboutDialog;
+class WindowBehaviour;
 struct NoteFontRecordValues;
 class QDialog;
 class Toptionsform;
@@ -43,9 +47,7 @@ public:
     TRichEdit *notes1 = nullptr;
     TRichEdit *notes2 = nullptr;
     QSplitter *Splitter1 = nullptr;
-    QTimer *Timer = nullptr;           // autosave, 5 s one-shot
-    QTimer *saveAtLatest = nullptr;    // autosave while typing goes on: 5 s after the first unsaved change
-    QTimer *timer1 = nullptr;          // start minimised, 4 ms
+    QTimer *timer1 = nullptr;          // start minimised, 4 ms (of the window behaviour)
     QTimer *autobackuptimer = nullptr; // monthly backup check, hourly
     QSystemTrayIcon *notificationicon = nullptr;
     QMenu *taskpopupmenu = nullptr;
@@ -65,8 +67,6 @@ public:
     int ActiveNote = 1;
     int ActiveCaret = 0;
     TColor ColorKey = 0;
-    bool TransparencySupported = false;
-    bool StartMinimized = false;
     int CurrentNote = 1;
     TRichEdit *CurrentPane = nullptr;
 
@@ -89,32 +89,27 @@ public:
     void readregistry();
     void writeregistry();
     void settodefaults();
-    TColor noteColor() const { return m_noteColor; }
-    void setNoteColor(TColor color);
-    TColor splitterColor() const { return m_splitterColor; }
-    void setSplitterColor(TColor color);
-    TColor fontColor() const { return m_fontColor; }
+    TColor noteColor() const override;
+    void setNoteColor(TColor color) override;
+    TColor splitterColor() const override;
+    void setSplitterColor(TColor color) override;
 
-    // ---- storage ----
+    // ---- storage: the note files' life is the note store's ----
+    NoteStore *noteStore = nullptr;
+    OneShotTimer *Timer = nullptr; // autosave: the note store's 5-s quiet wait
+    void TimerTimer();
     void setsavepaths();
     void savefile();
     void notes1Change();
-    void TimerTimer();
-    bool saveFailed() const { return m_saveFailed; }
+    bool saveFailed() const;
     // Takes the single-writer lock of the current data folder (again, after it moved).
     void claimDataFolder();
-    // Follows changes other programs make to the note files (again, after the folder moved).
-    void watchNoteFiles();
 
-    // ---- window behaviour ----
-    bool IsokOSfortransparency() const;
-    void LayerForm(int amount);
-    void settransparent();
-    void setopaque();
-    void timer1Timer();
-    // Applies OnTop to the window without moving, flashing or activating it.
+    // ---- window behaviour: tray, on top, transparency, start minimised ----
+    WindowBehaviour *behaviour = nullptr;
+    void settransparent() override;
+    void setopaque() override;
     void ApplyStayOnTop();
-    // Applies IconInTray to the tray icon's minimise-to-tray and mouse handling.
     void ApplyTraySettings();
 
     // ---- menu commands (each acts on CurrentPane) ----
@@ -171,7 +166,7 @@ public:
     ExportDialog *SaveDialog = nullptr; // of both save commands; remembers the filter
 
     // ---- settings dialog: what it reads and changes on the window (SettingsHost) ----
-    bool isTransparencySupported() const override { return TransparencySupported; }
+    bool isTransparencySupported() const override;
     bool notesWordWrap() const override;
     bool followDataFolder(bool carryNotes) override;
     TextAttributes noteFont() const override;
@@ -199,40 +194,20 @@ protected:
 private:
     void buildPanes();
     void buildMenus();
-    void buildTray();
     void buildEditing();
     void buildAbout();
-    void loadNotes();
-    void applyOuterGeometryOnceFramed();
-    TRichEdit *paneOf(int note) const;
-    // Recycling: the pane a command may act on (notes1 or notes2), and the folder check.
-    TRichEdit *recyclingPane() const;
-    bool recycledFolderReady();
-    bool recycle(const QByteArray &rtf); // writes the copy; false (and told) when it failed
-    void emptyPane(TRichEdit *pane);
     void terminate();
 
     QStringList m_arguments;
-    NoteFile m_noteFiles[2] = {NoteFile(1), NoteFile(2)};
+    std::unique_ptr<RichEditNotePane> m_notePanes[2];
     SingleInstance *m_instance = nullptr;
-    QFileSystemWatcher *m_noteWatcher = nullptr;
     bool m_secondInstance = false;
     bool m_shownOnce = false;
-    bool m_saveFailed = false;
     bool m_destroyed = false;
     bool m_terminating = false;
-    TColor m_noteColor = colors::clInfoBk;
-    TColor m_splitterColor = colors::clBtnFace;
-    TColor m_fontColor = colors::clBlack;
-    QRect m_wantedOuter; // outer place and size asked for before the frame was known
+    WindowPlacement *m_placement = nullptr;
+    std::unique_ptr<NotesAppearance> m_appearance; // the panes' font and colours
 
-    // ---- settings store and window behaviour ----
-    void applyFontRecord(const NoteFontRecordValues &record);
-    void applyStoredGeometry(const QRect &outer);
-    void minimiseToTray();
-    bool m_minimiseToTray = false;   // IconInTray, as last applied
-    bool m_trayMouseEnabled = false; // the icon answers clicks
-    int m_minimiseAttempts = 0;      // timer1 waits for the window to be mapped
 
     QPointer<QDialog> m_optionsform; // the settings dialog while it is open
 

@@ -3,14 +3,33 @@
 #include "platform/atomicfile.h"
 #include "platform/log.h"
 #include "platform/rtf/rtfreader.h"
-#include "platform/richedit.h"
 #include "storage/datapaths.h"
+#include "storage/notepane.h"
 #include "storage/recycling.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+namespace {
+
+// Makes the folder and every missing folder above it, each readable by its owner only.
+void makeFoldersUserOnly(const QString &folder)
+{
+    QStringList missing;
+    for (QString path = QDir::cleanPath(folder); !path.isEmpty() && !QFileInfo::exists(path);
+         path = QFileInfo(path).path()) {
+        if (missing.contains(path))
+            break; // the root
+        missing.prepend(path);
+    }
+    for (const QString &path : std::as_const(missing))
+        if (!datapaths::MakeFolder(path))
+            return;
+}
+
+} // namespace
 
 QString NoteFile::path() const
 {
@@ -44,7 +63,7 @@ bool NoteFile::changedOnDisk() const
     return !(now == m_known);
 }
 
-NoteFile::LoadResult NoteFile::load(TRichEdit &pane, QString *message)
+NoteFile::LoadResult NoteFile::load(NotePane &pane, QString *message)
 {
     const QString file = path();
     const QFileInfo info(file);
@@ -54,11 +73,12 @@ NoteFile::LoadResult NoteFile::load(TRichEdit &pane, QString *message)
     }
     QString error;
     if (!info.isDir()) {
-        pane.PlainText = false;
-        if (pane.LoadFromFile(file, &error)) {
+        QByteArray bytes;
+        if (readWholeFile(file, &bytes, &error)) {
+            pane.loadContent(bytes);
             pane.setModified(false);
             remember();
-            m_droppedOnDisk = pane.DroppedOnLoad();
+            m_droppedOnDisk = pane.droppedOnLoad();
             return LoadResult::Loaded;
         }
     } else {
@@ -139,7 +159,7 @@ bool NoteFile::keepOtherVersion(QString *keptAside, QString *error)
     return true;
 }
 
-bool NoteFile::save(TRichEdit &pane, QString *error, QString *keptAside, QString *keptOriginal)
+bool NoteFile::save(NotePane &pane, QString *error, QString *keptAside, QString *keptOriginal)
 {
     const QString file = path();
     if (m_protected && file == m_protectedPath && QFileInfo::exists(file)) {
@@ -147,18 +167,18 @@ bool NoteFile::save(TRichEdit &pane, QString *error, QString *keptAside, QString
                      .arg(file);
         return false;
     }
-    // A data folder removed while the program runs is made again rather than losing the note.
+    // A data folder removed while the program runs is made again rather than losing the note,
+    // user-only as at start.
     const QString folder = datapaths::DataFolder();
     if (!folder.isEmpty() && !QFileInfo::exists(folder))
-        QDir().mkpath(folder);
+        makeFoldersUserOnly(folder);
     if (changedOnDisk() && QFileInfo(file).isFile()) {
         if (!keepOtherVersion(keptAside, error))
             return false;
     } else if (m_droppedOnDisk && QFileInfo(file).isFile() && !keepOriginal(keptOriginal, error)) {
         return false;
     }
-    pane.PlainText = false;
-    if (!pane.SaveToFile(file, error))
+    if (!writeFileAtomically(file, pane.rtf(), error))
         return false;
     pane.setModified(false);
     remember();
@@ -166,19 +186,19 @@ bool NoteFile::save(TRichEdit &pane, QString *error, QString *keptAside, QString
     return true;
 }
 
-bool NoteFile::reloadIfChangedElsewhere(TRichEdit &pane)
+QString NoteFile::stamp() const
 {
-    if (pane.Modified() || !changedOnDisk() || !QFileInfo(path()).isFile())
-        return false;
-    const int caret = pane.SelStart();
-    QString error;
-    pane.PlainText = false;
-    if (!pane.LoadFromFile(path(), &error))
-        return false;
+    const DiskState state = currentState();
+    return QStringLiteral("%1 %2 %3").arg(state.exists).arg(state.size).arg(state.modified.toMSecsSinceEpoch());
+}
+
+void NoteFile::takeContent(NotePane &pane, const QByteArray &bytes)
+{
+    const int caret = pane.caret();
+    pane.loadContent(bytes);
     pane.setModified(false);
-    pane.setSelStart(caret);
+    pane.setCaret(caret);
     remember();
-    m_droppedOnDisk = pane.DroppedOnLoad();
+    m_droppedOnDisk = pane.droppedOnLoad();
     qCInfo(lcQuillory) << "reloaded" << path() << "after another program changed it";
-    return true;
 }

@@ -8,6 +8,7 @@
 #include "settings/settingshost.h"
 #include "settings/settingsstore.h"
 #include "storage/datapaths.h"
+#include "storage/notestore.h"
 #include "support/testhome.h"
 #include "widgets/colorbutton.h"
 #include "widgets/rounding.h"
@@ -147,7 +148,7 @@ private slots:
             {dialog.fontsgb, "Fonts and colors", {253, 13, 230, 333}},
             {dialog.datafilesgb, "Data files and recycled notes location: ", {8, 367, 470, 130}},
             {dialog.ontopcb, "Stay on top", {24, 29, 97, 17}},
-            {dialog.onstartupcb, "Run on Windows startup", {24, 58, 185, 17}},
+            {dialog.onstartupcb, "Start when I log in", {24, 58, 185, 17}},
             {dialog.wordwrapcb, "Wordwrap", {24, 87, 134, 17}},
             {dialog.iconintraycb, "Icon in tray", {24, 116, 134, 17}},
             {dialog.cbxautobackup, "Auto-backup notes", {24, 143, 180, 24}},
@@ -817,8 +818,8 @@ private slots:
         // Both notes go there at the next autosave; nothing moved from the old place.
         QVERIFY(form.notes1->Modified());
         QVERIFY(form.notes2->Modified());
-        QVERIFY(form.Timer->isActive());
-        form.TimerTimer();
+        QVERIFY(form.noteStore->quietTimer().isActive());
+        form.savefile();
         QVERIFY(readFile(exeFolder.filePath("quillory_sav1.rtf")).contains("upper note"));
         QVERIFY(readFile(exeFolder.filePath("quillory_sav2.rtf")).contains("lower note"));
         QCOMPARE(readFile(home.notePath(1)), oldUpper);
