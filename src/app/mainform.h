@@ -38,6 +38,8 @@ public:
 
     // Another running program owns the data folder; this one must not show or write anything.
     bool isSecondInstance() const { return m_secondInstance; }
+    // Another program holds the data folder but did not answer the request to show itself.
+    bool holderSilent() const { return m_holderSilent; }
 
     // ---- components ----
     TRichEdit *notes1 = nullptr;
@@ -215,6 +217,7 @@ private:
     SingleInstance *m_instance = nullptr;
     QFileSystemWatcher *m_noteWatcher = nullptr;
     bool m_secondInstance = false;
+    bool m_holderSilent = false;
     bool m_shownOnce = false;
     bool m_saveFailed = false;
     bool m_destroyed = false;
