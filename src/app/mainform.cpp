@@ -12,6 +12,7 @@
 #include "editing/notefonts.h"
 #include "editing/panekeyfilter.h"
 #include "editing/panekeys.h"
+#include "platform/atomicfile.h"
 #include "platform/autostart.h"
 #include "platform/log.h"
 #include "platform/registry.h"
@@ -667,25 +668,60 @@ void Tnotesform::savefile()
 void Tnotesform::watchNoteFiles()
 {
     // Sync tools replace files by renaming over them (a folder change), editors rewrite them
-    // in place (a file change): watch both.
+    // in place (a file change): watch both. A note file that is a link is watched where it
+    // really lives. The recycled-notes folder is watched for the other computer's conflict copies.
     delete m_noteWatcher;
     m_noteWatcher = new QFileSystemWatcher(this);
+    m_conflicts.reset(datapaths::DataFolder(), datapaths::NamePart(datapaths::NotePrefix), datapaths::RecycledFolder);
     const auto watchAgain = [this] {
-        const QString folder = datapaths::DataFolder();
-        if (!folder.isEmpty() && QFileInfo(folder).isDir() && !m_noteWatcher->directories().contains(folder))
-            m_noteWatcher->addPath(folder);
-        for (const NoteFile &file : m_noteFiles)
-            if (QFileInfo(file.path()).isFile() && !m_noteWatcher->files().contains(file.path()))
-                m_noteWatcher->addPath(file.path());
+        QStringList folders{datapaths::DataFolder(), datapaths::RecycledFolder};
+        QStringList files;
+        for (const NoteFile &file : m_noteFiles) {
+            const QString real = linkTarget(file.path());
+            files << real;
+            folders << QFileInfo(real).absolutePath();
+        }
+        for (const QString &folder : std::as_const(folders))
+            if (!folder.isEmpty() && QFileInfo(folder).isDir() && !m_noteWatcher->directories().contains(folder))
+                m_noteWatcher->addPath(folder);
+        for (const QString &file : std::as_const(files))
+            if (QFileInfo(file).isFile() && !m_noteWatcher->files().contains(file))
+                m_noteWatcher->addPath(file);
     };
     const auto onChange = [this, watchAgain] {
         for (NoteFile &file : m_noteFiles)
             file.reloadIfChangedElsewhere(*paneOf(file.note()));
+        checkConflictCopies();
         watchAgain();
     };
     connect(m_noteWatcher, &QFileSystemWatcher::directoryChanged, this, onChange);
     connect(m_noteWatcher, &QFileSystemWatcher::fileChanged, this, onChange);
     watchAgain();
+    // Copies left while the program was not running are told once the window is up.
+    QTimer::singleShot(0, this, &Tnotesform::checkConflictCopies);
+}
+
+void Tnotesform::checkConflictCopies()
+{
+    // One notice at a time: what arrives while it is open is told when it closes.
+    if (m_tellingConflicts) {
+        m_conflictsPending = true;
+        return;
+    }
+    const conflictcopies::Watch::News news = m_conflicts.check();
+    if (news.isEmpty())
+        return;
+    for (const conflictcopies::Recycled &copy : news.moved)
+        qCInfo(lcQuillory) << "moved the conflict copy" << copy.from << "to" << copy.to;
+    for (const QString &path : news.arrived)
+        qCInfo(lcQuillory) << "the other computer kept the conflict copy" << path;
+    m_tellingConflicts = true;
+    ShowMessage(news.text());
+    m_tellingConflicts = false;
+    if (m_conflictsPending) {
+        m_conflictsPending = false;
+        QTimer::singleShot(0, this, &Tnotesform::checkConflictCopies);
+    }
 }
 
 // ---- window behaviour -------------------------------------------------------------------------

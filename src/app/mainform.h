@@ -2,6 +2,7 @@
 
 #include "platform/colors.h"
 #include "settings/settingshost.h"
+#include "storage/conflictcopies.h"
 #include "storage/notefiles.h"
 
 #include <QPointer>
@@ -107,6 +108,8 @@ public:
     void claimDataFolder();
     // Follows changes other programs make to the note files (again, after the folder moved).
     void watchNoteFiles();
+    // Moves sync engines' conflict copies into the recycled notes and tells the user.
+    void checkConflictCopies();
 
     // ---- window behaviour ----
     bool IsokOSfortransparency() const;
@@ -218,6 +221,9 @@ private:
     QFileSystemWatcher *m_noteWatcher = nullptr;
     bool m_secondInstance = false;
     bool m_holderSilent = false;
+    conflictcopies::Watch m_conflicts;
+    bool m_tellingConflicts = false;
+    bool m_conflictsPending = false;
     bool m_shownOnce = false;
     bool m_saveFailed = false;
     bool m_destroyed = false;

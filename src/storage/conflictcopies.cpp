@@ -121,4 +121,71 @@ QString describe(const QList<Recycled> &moved)
     return lines.join(QStringLiteral("\r"));
 }
 
+void Watch::reset(const QString &dataFolder, const QString &prefix, const QString &recycledFolder)
+{
+    m_dataFolder = dataFolder;
+    m_prefix = prefix;
+    m_recycledFolder = recycledFolder;
+    m_known = conflictCopiesInRecycled();
+}
+
+QStringList Watch::conflictCopiesInRecycled() const
+{
+    QStringList names;
+    const QStringList files = QDir(m_recycledFolder).entryList({m_prefix + QStringLiteral("*")}, QDir::Files);
+    for (const QString &name : files) {
+        // "… (2).rtf" is our own second copy of one name
+        static const QRegularExpression counter(QStringLiteral(R"( \(\d+\)\.rtf$)"));
+        QString plain = name;
+        plain.replace(counter, QStringLiteral(".rtf"));
+        if (parseName(plain, m_prefix))
+            names << name;
+    }
+    return names;
+}
+
+Watch::News Watch::check()
+{
+    News news;
+    if (m_dataFolder.isEmpty())
+        return news;
+    news.moved = recycleConflictCopies(m_dataFolder, m_prefix, m_recycledFolder, &news.errors);
+    for (const Recycled &copy : std::as_const(news.moved))
+        m_known << QFileInfo(copy.to).fileName();
+    const QStringList now = conflictCopiesInRecycled();
+    for (const QString &name : now) {
+        if (!m_known.contains(name)) {
+            news.arrived << QDir(m_recycledFolder).filePath(name);
+            m_known << name;
+        }
+    }
+    return news;
+}
+
+QString Watch::News::text() const
+{
+    QStringList parts;
+    if (!moved.isEmpty())
+        parts << QStringLiteral("A sync engine kept a second version of a note. It was moved to the recycled notes:\r%1")
+                     .arg(describe(moved));
+    if (!arrived.isEmpty()) {
+        QStringList lines;
+        for (const QString &path : arrived) {
+            QString plain = QFileInfo(path).fileName();
+            static const QRegularExpression counter(QStringLiteral(R"( \(\d+\)\.rtf$)"));
+            plain.replace(counter, QStringLiteral(".rtf"));
+            const auto name = parseName(plain);
+            const QString note = name && name->note == 2 ? QStringLiteral("lower note") : QStringLiteral("upper note");
+            lines << QStringLiteral("The %1: %2").arg(note, QDir::toNativeSeparators(path));
+        }
+        parts << QStringLiteral("The other computer kept a second version of a note in the recycled notes:\r%1")
+                     .arg(lines.join(QStringLiteral("\r")));
+    }
+    if (!errors.isEmpty())
+        parts << QStringLiteral("A second version of a note, left by a sync engine, could not be moved to the recycled "
+                                "notes:\r%1")
+                     .arg(errors.join(QStringLiteral("\r")));
+    return parts.join(QStringLiteral("\r\r"));
+}
+
 } // namespace conflictcopies

@@ -49,4 +49,29 @@ QList<Recycled> recycleConflictCopies(const QString &dataFolder, const QString &
 // The words telling the user which note each copy belongs to and where it went.
 QString describe(const QList<Recycled> &moved);
 
+// Keeps the data folder free of conflict copies while the program runs, and notices the copies
+// that the other computer's program moved into the shared recycled-notes folder, so that both
+// users hear of each copy once.
+class Watch {
+public:
+    // Remembers the conflict copies already in the recycled-notes folder: they are not news.
+    void reset(const QString &dataFolder, const QString &prefix, const QString &recycledFolder);
+
+    struct News {
+        QList<Recycled> moved;   // moved from the data folder just now
+        QStringList arrived;     // conflict copies that appeared in the recycled-notes folder
+        QStringList errors;      // copies that could not be moved, with the reason
+        bool isEmpty() const { return moved.isEmpty() && arrived.isEmpty() && errors.isEmpty(); }
+        // All of it as one message for the user; empty when there is nothing to tell.
+        QString text() const;
+    };
+    News check();
+
+private:
+    QStringList conflictCopiesInRecycled() const;
+
+    QString m_dataFolder, m_prefix, m_recycledFolder;
+    QStringList m_known; // conflict copies in the recycled-notes folder the user has heard of
+};
+
 } // namespace conflictcopies

@@ -109,8 +109,8 @@ TEST(ConflictCopies, AreMovedIntoRecycledNotesUnderTheirNames)
     EXPECT_EQ(readFile(dir.filePath(QStringLiteral("quillory_sav1.rtf"))), "{\\rtf1 mine}");
     EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral(".syncthing.quillory_sav1.rtf.tmp"))));
     const QString told = conflictcopies::describe(moved);
-    EXPECT_TRUE(told.contains(QStringLiteral("upper note (Syncthing, ABCDEF7, 2026-12-14 13:05:01)"))) << told;
-    EXPECT_TRUE(told.contains(QStringLiteral("lower note (Dropbox, Anna, 2026-12-14)"))) << told;
+    EXPECT_TRUE(told.contains(QStringLiteral("upper note (Syncthing, ABCDEF7, 2026-12-14 13:05:01)"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("lower note (Dropbox, Anna, 2026-12-14)"))) << told.toStdString();
 
     // The same name arriving again does not overwrite the copy already kept.
     writeFile(dir.filePath(syncthing), "{\\rtf1 theirs again}");
