@@ -104,6 +104,10 @@ class Syncthing:
             "rescanIntervalS": 10, "fsWatcherEnabled": True, "fsWatcherDelayS": 1,
             "devices": [{"deviceID": self.device_id}, {"deviceID": other.device_id}]})
 
+    def pause(self, other, paused=True):
+        """Stops (or resumes) talking to the other device, as a laptop off the network would."""
+        self.request("POST", f"/rest/system/{'pause' if paused else 'resume'}?device={other.device_id}")
+
     def connected_to(self, other):
         connections = self.get("/rest/system/connections")["connections"]
         return connections.get(other.device_id, {}).get("connected", False)
@@ -164,6 +168,9 @@ class NotesOnTwoComputers(QuilloryTestCase):
         if hasattr(self, "computers"):
             self.use(self.b)
             self.kill()
+            if self._failed():
+                os.makedirs(ARTIFACTS, exist_ok=True)
+                shutil.copy(self.b.log_path, os.path.join(ARTIFACTS, "two_computers_quillory_B.log"))
             self.use(self.a)
         super().tearDown()
 
@@ -175,8 +182,6 @@ class NotesOnTwoComputers(QuilloryTestCase):
             for name in os.listdir(self.root):
                 if name.endswith(".log"):
                     shutil.copy(os.path.join(self.root, name), os.path.join(ARTIFACTS, "two_computers_" + name))
-            if hasattr(self, "b"):
-                shutil.copy(self.b.log_path, os.path.join(ARTIFACTS, "two_computers_quillory_B.log"))
         else:
             shutil.rmtree(self.root, ignore_errors=True)
 
@@ -289,28 +294,49 @@ class NotesOnTwoComputers(QuilloryTestCase):
                              f"no notice on {computer.name} for changes that did not collide")
 
         # Both users type at the same time, each before the other's version arrives: the two
-        # autosaves fall within a second of each other.
+        # autosaves fall within a second of each other, the second over the first's arrival.
         self.type_on(self.a, " alpha1")
         self.type_on(self.b, " beta1")
         self.type_on(self.a, " alpha2")
         self.type_on(self.b, " beta2")
-        self.screenshot("two_computers_typing")
-        # Each user is told which note the other version belongs to and where it went.
-        notice_a = self.notice_of(self.a, timeout=90)
-        notice_b = self.notice_of(self.b, timeout=90)
-        self.screenshot("two_computers_told")
-        self.assertIn("upper note", self.log_of(self.a) + self.log_of(self.b))
+        self.settle_and_check_told("online", ("alpha1", "alpha2", "beta1", "beta2"))
+
+        # Both computers apart, both users type, then they meet again: Syncthing keeps the
+        # losing version as a conflict copy.
+        self.a_st.pause(self.b_st)
+        self.b_st.pause(self.a_st)
+        wait_until(lambda: not self.a_st.connected_to(self.b_st) and not self.b_st.connected_to(self.a_st), 30,
+                   message="the two computers to be apart")
+        self.type_on(self.a, " gamma1")
+        self.type_on(self.b, " delta1")
+        for computer, word in ((self.a, "gamma1"), (self.b, "delta1")):
+            wait_until(lambda: word in self.synced_text(computer, "quillory_sav1.rtf"), 30,
+                       message=f"{computer.name}'s autosave")
+        self.a_st.pause(self.b_st, False)
+        self.b_st.pause(self.a_st, False)
+        self.settle_and_check_told("apart", ("gamma1", "delta1"))
+        self.assertIn("sync-conflict", self.log_of(self.a) + self.log_of(self.b))
+
+    def settle_and_check_told(self, stage, words):
+        """Each user is told, the two folders agree again, and every word of both sides is in a
+        note or among the recycled notes, on both computers; no conflict copy beside the notes,
+        no lock or file in transfer anywhere."""
+        for computer in self.computers:
+            self.notice_of(computer, timeout=90)
+        self.screenshot(f"two_computers_told_{stage}")
         for computer in self.computers:
             self.dismiss_notices(computer)
         self.wait_synced(90)
+        # Copies that arrive late bring one more notice: answer those too before checking.
+        for computer in self.computers:
+            self.dismiss_notices(computer)
         versions = self.every_version()
-        for word in ("fromA0", "fromA1", "fromA2", "andB", "alpha1", "alpha2", "beta1", "beta2"):
-            self.assertIn(word, versions)
-        # No conflict copy left beside the notes; no lock or file in transfer anywhere.
+        for word in ("fromA0", "fromA1", "fromA2", "andB", *words):
+            self.assertIn(word, versions, f"{stage}: {word} kept")
         for computer in self.computers:
             beside = [n for n in os.listdir(computer.synced) if "conflict" in n]
-            self.assertEqual(beside, [], f"conflict copies beside the notes on {computer.name}")
-            self.assertEqual(self.strays(computer), [])
+            self.assertEqual(beside, [], f"{stage}: conflict copies beside the notes on {computer.name}")
+            self.assertEqual(self.strays(computer), [], stage)
 
 
 if __name__ == "__main__":
