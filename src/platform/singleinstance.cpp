@@ -21,7 +21,10 @@ QString folderKey(const QString &dataFolder)
     return QString::fromLatin1(QCryptographicHash::hash(canonical.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
 }
 
-// Asks the holder of the folder to show itself; false when nobody answers.
+constexpr int AnswerMilliseconds = 5000;
+
+// Asks the holder of the folder to show itself; false when it does not answer. A stopped or
+// hung holder still takes the connection (the system queues it), so only its answer counts.
 bool askHolderToShow(const QString &name)
 {
     QLocalSocket socket;
@@ -29,9 +32,12 @@ bool askHolderToShow(const QString &name)
     if (!socket.waitForConnected(2000))
         return false;
     socket.write("activate\n");
-    const bool written = socket.waitForBytesWritten(1000) || socket.bytesToWrite() == 0;
+    socket.flush();
+    QByteArray answer;
+    while (!answer.contains('\n') && socket.waitForReadyRead(AnswerMilliseconds))
+        answer += socket.readAll();
     socket.disconnectFromServer();
-    return written;
+    return answer.startsWith("shown");
 }
 } // namespace
 
@@ -98,6 +104,8 @@ SingleInstance::Claim SingleInstance::claimFolder(const QString &dataFolder)
         while (QLocalSocket *socket = m_server->nextPendingConnection()) {
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
             emit activationRequested();
+            socket->write("shown\n");
+            socket->flush();
         }
     });
     return Claim::Owned;

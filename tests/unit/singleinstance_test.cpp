@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalServer>
 #include <QLockFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -86,5 +87,10 @@ TEST(SingleInstance, HolderThatDoesNotAnswerIsReported)
     QLockFile held(SingleInstance::lockPath(data.path()));
     ASSERT_TRUE(held.tryLock(0));
     SingleInstance instance;
+    EXPECT_EQ(instance.claimFolder(data.path()), SingleInstance::Claim::Unreachable);
+    // A hung holder: the system takes the connection, but no answer comes.
+    QLocalServer hung;
+    QLocalServer::removeServer(SingleInstance::serverName(data.path()));
+    ASSERT_TRUE(hung.listen(SingleInstance::serverName(data.path())));
     EXPECT_EQ(instance.claimFolder(data.path()), SingleInstance::Claim::Unreachable);
 }
