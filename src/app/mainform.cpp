@@ -1,6 +1,7 @@
 #include "app/mainform.h"
 
-#include "app/appicon.h"
+#include "app/richeditnotepane.h"
+#include "app/windowbehaviour.h"
 #include "editing/datetimetext.h"
 #include "editing/editorcommands.h"
 #include "editing/export.h"
@@ -12,7 +13,6 @@
 #include "editing/notefonts.h"
 #include "editing/panekeyfilter.h"
 #include "editing/panekeys.h"
-#include "platform/atomicfile.h"
 #include "platform/autostart.h"
 #include "platform/log.h"
 #include "platform/registry.h"
@@ -20,13 +20,12 @@
 #include "platform/shell.h"
 #include "platform/singleinstance.h"
 #include "platform/windowsystem.h"
-#include "platform/winversion.h"
 #include "settings/options.h"
 #include "settings/settingsstore.h"
 #include "storage/backups.h"
 #include "storage/clock.h"
 #include "storage/datapaths.h"
-#include "storage/notesrelocation.h"
+#include "storage/notestore.h"
 #include "storage/recycling.h"
 #include "widgets/aboutbox.h"
 #include "widgets/messagedialogs.h"
@@ -40,14 +39,12 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
-#include <QFileSystemWatcher>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMenu>
 #include <QScreen>
 #include <QSessionManager>
 #include <QSplitter>
-#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -62,23 +59,24 @@ Tnotesform::Tnotesform(const QStringList &arguments, QWidget *parent)
     setObjectName(QStringLiteral("notesform"));
     buildPanes();
     buildMenus();
-    buildTray();
+    behaviour = new WindowBehaviour(*this, *taskpopupmenu, [this] { OPen2Click(); }, [this] { return m_wantedOuter; });
+    notificationicon = behaviour->notificationicon;
+    timer1 = behaviour->timer1;
     buildEditing();
     buildAbout();
     m_exportDialog = std::make_unique<ExportDialog>(this);
     SaveDialog = m_exportDialog.get();
-    Timer = new QTimer(this);
-    Timer->setSingleShot(true);
-    saveAtLatest = new QTimer(this);
-    saveAtLatest->setSingleShot(true);
-    saveAtLatest->setInterval(5000);
-    timer1 = new QTimer(this);
-    timer1->setSingleShot(true);
-    timer1->setInterval(4);
+    m_notePanes[0] = std::make_unique<RichEditNotePane>(*notes1);
+    m_notePanes[1] = std::make_unique<RichEditNotePane>(*notes2);
+    noteStore = new NoteStore(*m_notePanes[0], *m_notePanes[1], makeQtOneShotTimer, this);
+    connect(noteStore, &NoteStore::errorToShow, this, [](const QString &text) { ShowError(text); });
+    connect(noteStore, &NoteStore::messageToShow, this, [](const QString &message, const QString &detail) {
+        if (detail.isEmpty())
+            ShowMessage(message);
+        else
+            ShowMessageBox(message, detail);
+    });
     autobackuptimer = new QTimer(this);
-    connect(Timer, &QTimer::timeout, this, &Tnotesform::TimerTimer);
-    connect(saveAtLatest, &QTimer::timeout, this, &Tnotesform::TimerTimer);
-    connect(timer1, &QTimer::timeout, this, &Tnotesform::timer1Timer);
     connect(autobackuptimer, &QTimer::timeout, this, &Tnotesform::autobackuptimerTimer);
 
     // Construction, in order.
@@ -92,7 +90,7 @@ Tnotesform::Tnotesform(const QStringList &arguments, QWidget *parent)
     ColorKey = 0;                                          // 6
     Settings.StoreDataInExeFolder = false;
     setWindowTitle(QStringLiteral("Quillory"));            // 7
-    TransparencySupported = IsokOSfortransparency();       // 8
+    // 8: the window behaviour knows whether transparency is supported
     notes1->Clear();                                       // 9
     notes2->Clear();
     settodefaults();                                       // 10
@@ -107,7 +105,7 @@ Tnotesform::Tnotesform(const QStringList &arguments, QWidget *parent)
     SetWordwrap();                                         // 15
     if (Settings.OnTop)                                    // 16: before the first show: no flash, no activation
         ApplyStayOnTop();
-    Timer->setInterval(5000);                              // 17
+    // 17: the note store saves 5 s after the last change
     datapaths::StoreExeFolder();                           // 18
     setsavepaths();
     claimDataFolder();
@@ -115,18 +113,13 @@ Tnotesform::Tnotesform(const QStringList &arguments, QWidget *parent)
         return;
     if (!datapaths::FolderExists(datapaths::RecycledFolder)) // 19
         datapaths::MakeFolder(datapaths::RecycledFolder);
-    loadNotes();                                           // 20
-    watchNoteFiles();
-    Timer->stop(); // filling the panes is no change to save
-    saveAtLatest->stop();
-    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) { // 21
-        if (state != Qt::ApplicationActive && Settings.Transparent)
-            settransparent(); // deactivation; activation changes nothing
-    });
-    StartMinimized = m_arguments.size() > 1 && m_arguments.at(1).toUpper() == QLatin1String("-MINIMIZED"); // 22
-    // An activation racing the minimise would bring the window straight back.
-    setAttribute(Qt::WA_ShowWithoutActivating, StartMinimized);
-    notificationicon->setToolTip(QStringLiteral("Quillory")); // 23
+    const QStringList unreadable = noteStore->load();     // 20
+    for (const QString &message : unreadable)
+        QTimer::singleShot(0, this, [message] { ShowError(message); }); // told once the window is up
+    noteStore->watch();
+    // 21: the window behaviour makes the window transparent when it is deactivated
+    behaviour->setStartArguments(m_arguments);              // 22
+    // 23: the tray icon is named "Quillory" by the window behaviour
 
     // The end of the desktop session saves like closing does; a note that could not be
     // written asks the desktop to call the logout off, so the user can still rescue it.
@@ -258,24 +251,6 @@ void Tnotesform::buildMenus()
     Close3 = item(editorpopup, "Close3", QStringLiteral("Close"), &Tnotesform::Close2Click);
 }
 
-void Tnotesform::buildTray()
-{
-    notificationicon = new QSystemTrayIcon(this);
-    notificationicon->setObjectName(QStringLiteral("notificationicon"));
-    notificationicon->setIcon(QuilloryIcon());
-    notificationicon->setToolTip(QStringLiteral("Quillory"));
-    notificationicon->setContextMenu(taskpopupmenu);
-    connect(notificationicon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (m_trayMouseEnabled && (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick))
-            OPen2Click();
-    });
-}
-
-TRichEdit *Tnotesform::paneOf(int note) const
-{
-    return note == 2 ? notes2 : notes1;
-}
-
 // ---- geometry -----------------------------------------------------------------------------
 
 void Tnotesform::setOuterGeometry(int left, int top, int width, int height)
@@ -364,8 +339,7 @@ void Tnotesform::FormShow()
     autobackuptimerTimer();   // 4
     if (!m_shownOnce) {       // 5
         m_shownOnce = true;
-        if (StartMinimized)
-            timer1->start();
+        behaviour->firstShown();
     }
 }
 
@@ -385,18 +359,15 @@ void Tnotesform::OPen2Click()
 void Tnotesform::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && isMinimized() && m_minimiseToTray)
-        minimiseToTray();
+    if (event->type() == QEvent::WindowStateChange)
+        behaviour->windowStateChanged();
 }
 
 // ---- closing --------------------------------------------------------------------------------
 
 bool Tnotesform::oktoquit()
 {
-    if (notes1->Modified() || notes2->Modified())
-        savefile();
-    // A note that could not be written keeps the program open, so nothing is lost.
-    return !m_saveFailed;
+    return noteStore->saveBeforeQuitting();
 }
 
 void Tnotesform::closeEvent(QCloseEvent *event)
@@ -604,209 +575,46 @@ void Tnotesform::claimDataFolder()
     m_holderSilent = claim == SingleInstance::Claim::Unreachable;
 }
 
-void Tnotesform::loadNotes()
-{
-    for (NoteFile &file : m_noteFiles) {
-        TRichEdit *pane = paneOf(file.note());
-        QString message;
-        const NoteFile::LoadResult result = file.load(*pane, &message);
-        pane->setModified(false); // what construction put in the panes is no user change
-        if (result == NoteFile::LoadResult::Unreadable) {
-            // Told once, after the window is up.
-            QTimer::singleShot(0, this, [message] { ShowError(message); });
-        }
-    }
-}
-
 void Tnotesform::notes1Change()
 {
-    Timer->stop();
-    Timer->start();
-    // Someone who types without a 5 s pause still has their words on disk every 5 s.
-    if (!saveAtLatest->isActive())
-        saveAtLatest->start();
-}
-
-void Tnotesform::TimerTimer()
-{
-    Timer->stop();
-    saveAtLatest->stop();
-    savefile();
+    noteStore->contentChanged();
 }
 
 void Tnotesform::savefile()
 {
-    m_saveFailed = false;
-    QStringList keptAside, keptOriginals;
-    for (NoteFile &file : m_noteFiles) {
-        TRichEdit *pane = paneOf(file.note());
-        if (!pane->Modified())
-            continue;
-        QString error, aside, original;
-        const QStringList dropped = file.droppedContent();
-        const bool saved = file.save(*pane, &error, &aside, &original);
-        if (!aside.isEmpty())
-            keptAside << aside;
-        if (!original.isEmpty())
-            keptOriginals << QStringLiteral("%1 (%2)").arg(original, dropped.join(QStringLiteral(", ")));
-        if (!saved) {
-            m_saveFailed = true;
-            ShowError(QStringLiteral("Cannot save the note to %1.\r%2").arg(file.path(), error));
-            return; // the lower note waits for the next attempt
-        }
-    }
-    if (!keptAside.isEmpty())
-        ShowMessage(QStringLiteral("Another program changed a note file while this window had unsaved changes.\r"
-                                   "Your version was saved; the other version was kept as:\r%1")
-                        .arg(keptAside.join(QLatin1Char('\r'))));
-    if (!keptOriginals.isEmpty())
-        ShowMessage(QStringLiteral("A note held things this program cannot show, which saving it leaves out.\r"
-                                   "The note file as it was is kept as:\r%1")
-                        .arg(keptOriginals.join(QLatin1Char('\r'))));
+    noteStore->save();
 }
 
-void Tnotesform::watchNoteFiles()
+bool Tnotesform::saveFailed() const
 {
-    // Sync tools replace files by renaming over them (a folder change), editors rewrite them
-    // in place (a file change): watch both. A note file that is a link is watched where it
-    // really lives. The recycled-notes folder is watched for the other computer's conflict copies.
-    delete m_noteWatcher;
-    m_noteWatcher = new QFileSystemWatcher(this);
-    m_conflicts.reset(datapaths::DataFolder(), datapaths::NamePart(datapaths::NotePrefix), datapaths::RecycledFolder);
-    const auto watchAgain = [this] {
-        QStringList folders{datapaths::DataFolder(), datapaths::RecycledFolder};
-        QStringList files;
-        for (const NoteFile &file : m_noteFiles) {
-            const QString real = linkTarget(file.path());
-            files << real;
-            folders << QFileInfo(real).absolutePath();
-        }
-        for (const QString &folder : std::as_const(folders))
-            if (!folder.isEmpty() && QFileInfo(folder).isDir() && !m_noteWatcher->directories().contains(folder))
-                m_noteWatcher->addPath(folder);
-        for (const QString &file : std::as_const(files))
-            if (QFileInfo(file).isFile() && !m_noteWatcher->files().contains(file))
-                m_noteWatcher->addPath(file);
-    };
-    const auto onChange = [this, watchAgain] {
-        for (NoteFile &file : m_noteFiles)
-            file.reloadIfChangedElsewhere(*paneOf(file.note()));
-        checkConflictCopies();
-        watchAgain();
-    };
-    connect(m_noteWatcher, &QFileSystemWatcher::directoryChanged, this, onChange);
-    connect(m_noteWatcher, &QFileSystemWatcher::fileChanged, this, onChange);
-    watchAgain();
-    // Copies left while the program was not running are told once the window is up.
-    QTimer::singleShot(0, this, &Tnotesform::checkConflictCopies);
-}
-
-void Tnotesform::checkConflictCopies()
-{
-    // One notice at a time: what arrives while it is open is told when it closes.
-    if (m_tellingConflicts) {
-        m_conflictsPending = true;
-        return;
-    }
-    const conflictcopies::Watch::News news = m_conflicts.check();
-    if (news.isEmpty())
-        return;
-    for (const conflictcopies::Recycled &copy : news.moved)
-        qCInfo(lcQuillory) << "moved the conflict copy" << copy.from << "to" << copy.to;
-    for (const QString &path : news.arrived)
-        qCInfo(lcQuillory) << "the other computer kept the conflict copy" << path;
-    m_tellingConflicts = true;
-    ShowMessage(news.text());
-    m_tellingConflicts = false;
-    if (m_conflictsPending) {
-        m_conflictsPending = false;
-        QTimer::singleShot(0, this, &Tnotesform::checkConflictCopies);
-    }
+    return noteStore->saveFailed();
 }
 
 // ---- window behaviour -------------------------------------------------------------------------
 
-bool Tnotesform::IsokOSfortransparency() const
-{
-    const bool available = transparencyAvailableOn(QGuiApplication::platformName());
-    if (!available && QGuiApplication::platformName() != QLatin1String("offscreen"))
-        qCInfo(lcQuillory) << "this desktop does not let programs set a window's opacity ("
-                           << QGuiApplication::platformName() << "); the window stays opaque";
-    return available;
-}
-
-void Tnotesform::LayerForm(int amount)
-{
-    if (!TransparencySupported)
-        return;
-    setWindowOpacity((amount & 0xFF) / 255.0);
-}
-
 void Tnotesform::settransparent()
 {
-    LayerForm(settingsstore::alphaForTransparency(Settings.Transparency));
+    behaviour->settransparent();
 }
 
 void Tnotesform::setopaque()
 {
-    LayerForm(255);
-}
-
-void Tnotesform::timer1Timer()
-{
-    timer1->stop();
-    // A window manager busy taking the new window over ignores or undoes a request to
-    // minimise it. It handles requests in order, so once it has given the window its outer
-    // size (asked for after the first showing) it is done with it. Without a window manager
-    // that never happens: give up waiting after about a second.
-    const bool settled = frameGeometry().size() != size() && frameGeometry().size() == m_wantedOuter.size();
-    if (!settled && ++m_minimiseAttempts < 250) {
-        timer1->start();
-        return;
-    }
-    showMinimized(); // with IconInTray on, changeEvent takes the window on to the tray
-    setAttribute(Qt::WA_ShowWithoutActivating, false);
+    behaviour->setopaque();
 }
 
 void Tnotesform::ApplyStayOnTop()
 {
-    if (Settings.OnTop && QGuiApplication::platformName() == QLatin1String("wayland")) {
-        static bool told = false;
-        if (!told)
-            qCInfo(lcQuillory) << "the Wayland compositor decides whether a window stays on top; it may not";
-        told = true;
-    }
-    // On the existing native window: no new window, so no flash, no move, no activation.
-    if (QWindow *window = windowHandle())
-        window->setFlag(Qt::WindowStaysOnTopHint, Settings.OnTop);
-    else
-        setWindowFlag(Qt::WindowStaysOnTopHint, Settings.OnTop);
+    behaviour->ApplyStayOnTop();
 }
 
 void Tnotesform::ApplyTraySettings()
 {
-    m_minimiseToTray = Settings.IconInTray;
-    m_trayMouseEnabled = Settings.IconInTray;
-    notificationicon->setContextMenu(Settings.IconInTray ? taskpopupmenu : nullptr);
+    behaviour->ApplyTraySettings();
 }
 
-void Tnotesform::minimiseToTray()
+bool Tnotesform::isTransparencySupported() const
 {
-    // Without a tray host the icon could not be seen: a window hidden then would be lost.
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-        static bool told = false;
-        if (!told)
-            qCInfo(lcQuillory) << "no notification area on this desktop; minimising to the task bar instead";
-        told = true;
-        return;
-    }
-    qCDebug(lcQuillory) << "to the tray";
-    notificationicon->show();
-    // Hiding inside the state change confuses some window managers; do it just after.
-    QTimer::singleShot(0, this, [this] {
-        if (isMinimized())
-            hide();
-    });
+    return behaviour->TransparencySupported;
 }
 
 // ---- current pane and the editing commands ------------------------------------------------------
@@ -1241,25 +1049,7 @@ bool Tnotesform::followDataFolder(bool carryNotes)
     claimDataFolder();
     if (m_secondInstance)
         return false;
-    if (!carryNotes) {
-        watchNoteFiles();
-        return true;
-    }
-    if (!datapaths::FolderExists(datapaths::RecycledFolder))
-        datapaths::MakeFolder(datapaths::RecycledFolder);
-    QStringList errors;
-    const QStringList kept = notesrelocation::KeepNotesAside(QDateTime::currentDateTime(), &errors);
-    if (!kept.isEmpty())
-        ShowMessageBox(QStringLiteral("The new location already held notes."),
-                       QStringLiteral("They were kept as\r%1").arg(kept.join(QStringLiteral("\r"))));
-    if (!errors.isEmpty())
-        ShowError(QStringLiteral("The notes already in the new location could not be kept aside.\r%1")
-                      .arg(errors.join(QStringLiteral("\r"))));
-    // The notes follow the setting: both panes are written to the new place at the next save.
-    notes1->setModified(true);
-    notes2->setModified(true);
-    notes1Change();
-    watchNoteFiles();
+    noteStore->followNewLocation(carryNotes);
     return true;
 }
 

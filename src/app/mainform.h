@@ -2,8 +2,6 @@
 
 #include "platform/colors.h"
 #include "settings/settingshost.h"
-#include "storage/conflictcopies.h"
-#include "storage/notefiles.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -13,9 +11,10 @@
 
 class ExportDialog;
 class NoteFinder;
+class NoteStore;
+class RichEditNotePane;
 class PaneKeyFilter;
 class QAction;
-class QFileSystemWatcher;
 class QKeyEvent;
 class QMenu;
 class TFindDialog;
@@ -25,6 +24,7 @@ class QTimer;
 class SingleInstance;
 class TRichEdit;
 class TmbAboutDialog;
+class WindowBehaviour;
 struct NoteFontRecordValues;
 class QDialog;
 class Toptionsform;
@@ -46,9 +46,7 @@ public:
     TRichEdit *notes1 = nullptr;
     TRichEdit *notes2 = nullptr;
     QSplitter *Splitter1 = nullptr;
-    QTimer *Timer = nullptr;           // autosave, 5 s one-shot
-    QTimer *saveAtLatest = nullptr;    // autosave while typing goes on: 5 s after the first unsaved change
-    QTimer *timer1 = nullptr;          // start minimised, 4 ms
+    QTimer *timer1 = nullptr;          // start minimised, 4 ms (of the window behaviour)
     QTimer *autobackuptimer = nullptr; // monthly backup check, hourly
     QSystemTrayIcon *notificationicon = nullptr;
     QMenu *taskpopupmenu = nullptr;
@@ -68,8 +66,6 @@ public:
     int ActiveNote = 1;
     int ActiveCaret = 0;
     TColor ColorKey = 0;
-    bool TransparencySupported = false;
-    bool StartMinimized = false;
     int CurrentNote = 1;
     TRichEdit *CurrentPane = nullptr;
 
@@ -98,28 +94,20 @@ public:
     void setSplitterColor(TColor color);
     TColor fontColor() const { return m_fontColor; }
 
-    // ---- storage ----
+    // ---- storage: the note files' life is the note store's ----
+    NoteStore *noteStore = nullptr;
     void setsavepaths();
     void savefile();
     void notes1Change();
-    void TimerTimer();
-    bool saveFailed() const { return m_saveFailed; }
+    bool saveFailed() const;
     // Takes the single-writer lock of the current data folder (again, after it moved).
     void claimDataFolder();
-    // Follows changes other programs make to the note files (again, after the folder moved).
-    void watchNoteFiles();
-    // Moves sync engines' conflict copies into the recycled notes and tells the user.
-    void checkConflictCopies();
 
-    // ---- window behaviour ----
-    bool IsokOSfortransparency() const;
-    void LayerForm(int amount);
-    void settransparent();
-    void setopaque();
-    void timer1Timer();
-    // Applies OnTop to the window without moving, flashing or activating it.
+    // ---- window behaviour: tray, on top, transparency, start minimised ----
+    WindowBehaviour *behaviour = nullptr;
+    void settransparent() override;
+    void setopaque() override;
     void ApplyStayOnTop();
-    // Applies IconInTray to the tray icon's minimise-to-tray and mouse handling.
     void ApplyTraySettings();
 
     // ---- menu commands (each acts on CurrentPane) ----
@@ -174,7 +162,7 @@ public:
     ExportDialog *SaveDialog = nullptr; // of both save commands; remembers the filter
 
     // ---- settings dialog: what it reads and changes on the window (SettingsHost) ----
-    bool isTransparencySupported() const override { return TransparencySupported; }
+    bool isTransparencySupported() const override;
     bool notesWordWrap() const override;
     bool followDataFolder(bool carryNotes) override;
     TextAttributes noteFont() const override;
@@ -202,12 +190,9 @@ protected:
 private:
     void buildPanes();
     void buildMenus();
-    void buildTray();
     void buildEditing();
     void buildAbout();
-    void loadNotes();
     void applyOuterGeometryOnceFramed();
-    TRichEdit *paneOf(int note) const;
     // Recycling: the pane a command may act on (notes1 or notes2), and the folder check.
     TRichEdit *recyclingPane() const;
     bool recycledFolderReady();
@@ -216,16 +201,11 @@ private:
     void terminate();
 
     QStringList m_arguments;
-    NoteFile m_noteFiles[2] = {NoteFile(1), NoteFile(2)};
+    std::unique_ptr<RichEditNotePane> m_notePanes[2];
     SingleInstance *m_instance = nullptr;
-    QFileSystemWatcher *m_noteWatcher = nullptr;
     bool m_secondInstance = false;
     bool m_holderSilent = false;
-    conflictcopies::Watch m_conflicts;
-    bool m_tellingConflicts = false;
-    bool m_conflictsPending = false;
     bool m_shownOnce = false;
-    bool m_saveFailed = false;
     bool m_destroyed = false;
     bool m_terminating = false;
     TColor m_noteColor = colors::clInfoBk;
@@ -233,13 +213,9 @@ private:
     TColor m_fontColor = colors::clBlack;
     QRect m_wantedOuter; // outer place and size asked for before the frame was known
 
-    // ---- settings store and window behaviour ----
+    // ---- settings store ----
     void applyFontRecord(const NoteFontRecordValues &record);
     void applyStoredGeometry(const QRect &outer);
-    void minimiseToTray();
-    bool m_minimiseToTray = false;   // IconInTray, as last applied
-    bool m_trayMouseEnabled = false; // the icon answers clicks
-    int m_minimiseAttempts = 0;      // timer1 waits for the window to be mapped
 
     QPointer<QDialog> m_optionsform; // the settings dialog while it is open
 

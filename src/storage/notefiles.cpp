@@ -3,8 +3,8 @@
 #include "platform/atomicfile.h"
 #include "platform/log.h"
 #include "platform/rtf/rtfreader.h"
-#include "platform/richedit.h"
 #include "storage/datapaths.h"
+#include "storage/notepane.h"
 #include "storage/recycling.h"
 
 #include <QCoreApplication>
@@ -44,7 +44,7 @@ bool NoteFile::changedOnDisk() const
     return !(now == m_known);
 }
 
-NoteFile::LoadResult NoteFile::load(TRichEdit &pane, QString *message)
+NoteFile::LoadResult NoteFile::load(NotePane &pane, QString *message)
 {
     const QString file = path();
     const QFileInfo info(file);
@@ -54,20 +54,23 @@ NoteFile::LoadResult NoteFile::load(TRichEdit &pane, QString *message)
     }
     QString error;
     if (!info.isDir()) {
-        pane.PlainText = false;
-        if (pane.LoadFromFile(file, &error)) {
+        QByteArray bytes;
+        if (readWholeFile(file, &bytes, &error)) {
+            pane.loadContent(bytes);
             pane.setModified(false);
             remember();
-            m_droppedOnDisk = pane.DroppedOnLoad();
+            m_droppedOnDisk = pane.droppedOnLoad();
             return LoadResult::Loaded;
         }
     } else {
         error = QCoreApplication::translate("NoteFile", "it is a folder");
     }
-    // Keep what is there: move it aside so the pane's next save cannot replace it.
-    const QString aside = file + QStringLiteral(".unreadable-")
+    // Keep what is there: move it aside so the pane's next save cannot replace it. A note file
+    // that is a link stays one: the file it points to is moved, and the next save fills its place.
+    const QString real = linkTarget(file);
+    const QString aside = real + QStringLiteral(".unreadable-")
                           + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    if (QFile::rename(file, aside)) {
+    if (QFile::rename(real, aside)) {
         *message = QCoreApplication::translate("NoteFile", "The note file\r%1\rcould not be read (%2).\r"
                                                            "It was kept as\r%3")
                        .arg(file, error, aside);
@@ -126,7 +129,7 @@ bool NoteFile::keepOtherVersion(QString *keptAside, QString *error)
 {
     const QString file = path();
     const QString target = recycledName(QStringLiteral("changed elsewhere"));
-    if (!QFile::rename(file, target)) {
+    if (!QFile::rename(linkTarget(file), target)) { // a link stays in place for the save
         *error = QCoreApplication::translate("NoteFile",
                                              "%1 was changed by another program, and that version could not be "
                                              "kept in %2.")
@@ -139,7 +142,7 @@ bool NoteFile::keepOtherVersion(QString *keptAside, QString *error)
     return true;
 }
 
-bool NoteFile::save(TRichEdit &pane, QString *error, QString *keptAside, QString *keptOriginal)
+bool NoteFile::save(NotePane &pane, QString *error, QString *keptAside, QString *keptOriginal)
 {
     const QString file = path();
     if (m_protected && file == m_protectedPath && QFileInfo::exists(file)) {
@@ -157,8 +160,7 @@ bool NoteFile::save(TRichEdit &pane, QString *error, QString *keptAside, QString
     } else if (m_droppedOnDisk && QFileInfo(file).isFile() && !keepOriginal(keptOriginal, error)) {
         return false;
     }
-    pane.PlainText = false;
-    if (!pane.SaveToFile(file, error))
+    if (!writeFileAtomically(file, pane.rtf(), error))
         return false;
     pane.setModified(false);
     remember();
@@ -166,19 +168,25 @@ bool NoteFile::save(TRichEdit &pane, QString *error, QString *keptAside, QString
     return true;
 }
 
-bool NoteFile::reloadIfChangedElsewhere(TRichEdit &pane)
+QString NoteFile::stamp() const
 {
-    if (pane.Modified() || !changedOnDisk() || !QFileInfo(path()).isFile())
+    const DiskState state = currentState();
+    return QStringLiteral("%1 %2 %3").arg(state.exists).arg(state.size).arg(state.modified.toMSecsSinceEpoch());
+}
+
+bool NoteFile::reloadIfChangedElsewhere(NotePane &pane)
+{
+    if (pane.isModified() || !changedOnDisk() || !QFileInfo(path()).isFile())
         return false;
-    const int caret = pane.SelStart();
-    QString error;
-    pane.PlainText = false;
-    if (!pane.LoadFromFile(path(), &error))
+    const int caret = pane.caret();
+    QByteArray bytes;
+    if (!readWholeFile(path(), &bytes))
         return false;
+    pane.loadContent(bytes);
     pane.setModified(false);
-    pane.setSelStart(caret);
+    pane.setCaret(caret);
     remember();
-    m_droppedOnDisk = pane.DroppedOnLoad();
+    m_droppedOnDisk = pane.droppedOnLoad();
     qCInfo(lcQuillory) << "reloaded" << path() << "after another program changed it";
     return true;
 }

@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-class TRichEdit;
+class NotePane;
 
 // One pane's note file: loading at start, saving when modified, and the guards around them:
 // a file which exists but could not be read is never overwritten, and a file that another
@@ -22,7 +22,7 @@ public:
     // modified flag. A missing file leaves the pane empty. An unreadable file is moved aside
     // (same folder, ".unreadable-<time>" appended) so that the next save cannot destroy it;
     // *message then tells the user what happened.
-    LoadResult load(TRichEdit &pane, QString *message);
+    LoadResult load(NotePane &pane, QString *message);
 
     // Writes the pane atomically as RTF and clears its modified flag. On failure the pane
     // stays modified, the old file is intact and *error holds the system's reason. When the
@@ -30,15 +30,17 @@ public:
     // moved into the recycled-notes folder and *keptAside names where it went. When the file
     // held things the pane could not show (pictures, tables, ...), a copy of it goes into the
     // recycled-notes folder before it is first overwritten, and *keptOriginal names it.
-    bool save(TRichEdit &pane, QString *error, QString *keptAside = nullptr, QString *keptOriginal = nullptr);
+    bool save(NotePane &pane, QString *error, QString *keptAside = nullptr, QString *keptOriginal = nullptr);
 
     // What the file on disk holds that the pane could not show, as words for the user.
     QStringList droppedContent() const;
 
     // Whether the file on disk is no longer the one we last read or wrote.
     bool changedOnDisk() const;
+    // The file's size and time as they are now, to tell whether a writer has finished.
+    QString stamp() const;
     // Shows the other program's version in a pane without unsaved changes. True when reloaded.
-    bool reloadIfChangedElsewhere(TRichEdit &pane);
+    bool reloadIfChangedElsewhere(NotePane &pane);
 
 private:
     struct DiskState {

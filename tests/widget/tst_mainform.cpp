@@ -3,6 +3,7 @@
 #include "platform/richedit.h"
 #include "settings/settingsstore.h"
 #include "storage/datapaths.h"
+#include "storage/notestore.h"
 #include "support/testhome.h"
 
 #include <QElapsedTimer>
@@ -28,8 +29,7 @@ private slots:
         QCOMPARE(form.windowTitle(), QStringLiteral("Quillory"));
         QVERIFY(!form.notes1->holdsText());
         QVERIFY(!form.notes2->holdsText());
-        QCOMPARE(form.Timer->interval(), 5000);
-        QVERIFY(form.Timer->isSingleShot());
+        QCOMPARE(form.noteStore->quietTimer().interval(), 5000);
         QCOMPARE(form.autobackuptimer->interval(), 3600000);
         QVERIFY(!form.replaceitem->isVisible());
         QCOMPARE(datapaths::NotePrefix, home.dataFolder() + "quillory_sav");
@@ -115,12 +115,12 @@ private slots:
         writeFile(home.notePath(1), "{\\rtf1\\ansi\\deff0 kept}");
         Tnotesform form;
         QVERIFY(!form.notes1->Modified()); // loading is no change
-        QVERIFY(!form.Timer->isActive());
+        QVERIFY(!form.noteStore->quietTimer().isActive());
         const QDateTime before = QFileInfo(home.notePath(1)).lastModified();
         form.notes2->setSelText("typed");
-        QVERIFY(form.Timer->isActive());
-        form.TimerTimer();
-        QVERIFY(!form.Timer->isActive());
+        QVERIFY(form.noteStore->quietTimer().isActive());
+        form.savefile();
+        QVERIFY(!form.noteStore->quietTimer().isActive());
         QVERIFY(QFileInfo::exists(home.notePath(2)));
         QVERIFY(!form.notes2->Modified());
         QCOMPARE(QFileInfo(home.notePath(1)).lastModified(), before);
@@ -131,8 +131,8 @@ private slots:
         TestHome home;
         Tnotesform form;
         // the 5 s periods shortened: a quiet period that never comes, a longest wait of 300 ms
-        form.Timer->setInterval(400);
-        form.saveAtLatest->setInterval(300);
+        form.noteStore->quietTimer().setInterval(400);
+        form.noteStore->latestTimer().setInterval(300);
         QElapsedTimer typing;
         typing.start();
         while (typing.elapsed() < 1000 && !QFileInfo::exists(home.notePath(1))) {
@@ -148,11 +148,11 @@ private slots:
         Tnotesform form;
         form.notes1->setSelText("word");
         form.notes1->setModified(false);
-        form.Timer->stop();
+        form.noteStore->quietTimer().stop();
         form.notes1->SelectAll();
         form.notes1->setSelStyle(fontstyle::Bold);
         QVERIFY(form.notes1->Modified());
-        QVERIFY(form.Timer->isActive());
+        QVERIFY(form.noteStore->quietTimer().isActive());
     }
 
     void failedSaveKeepsThePaneModifiedAndTheWindowOpen()

@@ -8,6 +8,7 @@
 #include "settings/settingshost.h"
 #include "settings/settingsstore.h"
 #include "storage/datapaths.h"
+#include "storage/notestore.h"
 #include "support/testhome.h"
 #include "widgets/colorbutton.h"
 #include "widgets/rounding.h"
@@ -778,8 +779,8 @@ private slots:
         // Both notes go there at the next autosave; nothing moved from the old place.
         QVERIFY(form.notes1->Modified());
         QVERIFY(form.notes2->Modified());
-        QVERIFY(form.Timer->isActive());
-        form.TimerTimer();
+        QVERIFY(form.noteStore->quietTimer().isActive());
+        form.savefile();
         QVERIFY(readFile(exeFolder.filePath("quillory_sav1.rtf")).contains("upper note"));
         QVERIFY(readFile(exeFolder.filePath("quillory_sav2.rtf")).contains("lower note"));
         QCOMPARE(readFile(home.notePath(1)), oldUpper);

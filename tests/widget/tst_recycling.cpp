@@ -5,6 +5,7 @@
 #include "settings/settingsstore.h"
 #include "storage/clock.h"
 #include "storage/datapaths.h"
+#include "storage/notestore.h"
 #include "support/testhome.h"
 
 #include <QAbstractButton>
@@ -122,15 +123,15 @@ private slots:
 
         // Yes empties it; the autosave then stores the empty note. No copy is kept.
         form.notes2->setModified(false);
-        form.Timer->stop();
+        form.noteStore->quietTimer().stop();
         answerWith(QMessageBox::Yes, &seen);
         form.ClearnoteClick();
         QVERIFY(!form.notes2->holdsText());
         QVERIFY(form.notes2->Modified());
-        QVERIFY(form.Timer->isActive());
+        QVERIFY(form.noteStore->quietTimer().isActive());
         QVERIFY(recycledFiles().isEmpty());
         QCOMPARE(form.notes1->Text(), QStringLiteral("upper note"));
-        form.TimerTimer();
+        form.savefile();
         QVERIFY(QFileInfo::exists(home.notePath(2)));
         QCOMPARE(readBack(home.notePath(2))->toPlainText(), QString());
     }
@@ -171,7 +172,7 @@ private slots:
         QVERIFY(recycledFiles().isEmpty());
         QVERIFY(form.notes1->holdsText());
 
-        form.Timer->stop();
+        form.noteStore->quietTimer().stop();
         answerWith(QMessageBox::Yes, &seen);
         form.clearrecycleClick();
         const QStringList copies = recycledFiles();
@@ -180,9 +181,9 @@ private slots:
         QCOMPARE(copy->toPlainText(), QStringLiteral("Alpha beta\nSecond paragraph"));
         QVERIFY(!form.notes1->holdsText());
         QVERIFY(form.notes1->Modified());
-        QVERIFY(form.Timer->isActive());
+        QVERIFY(form.noteStore->quietTimer().isActive());
         QCOMPARE(form.notes2->Text(), QStringLiteral("lower stays"));
-        form.TimerTimer();
+        form.savefile();
         QCOMPARE(readBack(home.notePath(1))->toPlainText(), QString());
     }
 

@@ -1,6 +1,7 @@
 // Tray, stay on top, transparency and the start-minimised switch, on the offscreen platform
 // (which has no tray host and ignores opacity: the end-to-end tests see the real thing).
 #include "app/mainform.h"
+#include "app/windowbehaviour.h"
 #include "platform/registry.h"
 #include "settings/settingsstore.h"
 #include "support/testhome.h"
@@ -31,7 +32,7 @@ private slots:
         QFETCH(int, alpha);
         TestHome home;
         Tnotesform form;
-        form.TransparencySupported = true; // as on X11
+        form.behaviour->TransparencySupported = true; // as on X11
         Settings.Transparency = level;
         form.settransparent();
         QCOMPARE(qRound(form.windowOpacity() * 255), alpha);
@@ -43,7 +44,7 @@ private slots:
     {
         TestHome home;
         Tnotesform form;
-        QVERIFY(!form.TransparencySupported); // offscreen cannot show opacity
+        QVERIFY(!form.behaviour->TransparencySupported); // offscreen cannot show opacity
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QCOMPARE(form.windowOpacity(), 1.0);
@@ -64,7 +65,7 @@ private slots:
         QFETCH(bool, minimised);
         TestHome home;
         Tnotesform form(arguments);
-        QCOMPARE(form.StartMinimized, minimised);
+        QCOMPARE(form.behaviour->StartMinimized, minimised);
         form.show();
         QCOMPARE(form.timer1->isActive(), minimised);
         QCOMPARE(form.timer1->interval(), 4);
