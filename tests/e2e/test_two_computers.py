@@ -210,11 +210,25 @@ class NotesOnTwoComputers(QuilloryTestCase):
                           message=f"a notice on {computer.name}")[0]
 
     def dismiss_notices(self, computer):
-        for window in [w for w in self.windows_of(computer) if w != computer.window]:
-            self.use(computer)
-            self.activate(window)
+        """Answers every notice of one program with Return, as its user would."""
+        for _ in range(8):
+            notices = [w for w in self.windows_of(computer) if w != computer.window]
+            if not notices:
+                return
+            window = notices[-1]
+            self.x.run(["xdotool", "windowactivate", window], check=False)
+            try:
+                wait_until(lambda: self.x.run(["xdotool", "getactivewindow"], check=False).strip() == window, 5,
+                           interval=0.2, message="the notice to take the keyboard")
+            except AssertionError:
+                continue
             self.key("Return")
-            wait_until(lambda: window not in self.windows_of(computer), 10, message="the notice to close")
+            try:
+                wait_until(lambda: window not in self.windows_of(computer), 5, message="the notice to close")
+            except AssertionError:
+                pass
+        self.assertEqual([w for w in self.windows_of(computer) if w != computer.window], [],
+                         f"the notices on {computer.name} would not close")
 
     def type_on(self, computer, text):
         """Types at the end of the upper note of one program."""

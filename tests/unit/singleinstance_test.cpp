@@ -7,9 +7,10 @@
 #include <QLocalServer>
 #include <QLockFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
-#include <functional>
+#include <atomic>
 
 namespace {
 
@@ -19,13 +20,6 @@ void writeLock(const QString &path, qint64 pid, const QString &host)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(QStringLiteral("%1\nquillory\n%2\n").arg(pid).arg(host).toUtf8());
-}
-
-bool waitFor(const std::function<bool()> &condition)
-{
-    for (int i = 0; i < 200 && !condition(); ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return condition();
 }
 
 } // namespace
@@ -63,20 +57,29 @@ TEST(SingleInstance, LockOfAnotherHostInTheLockFolderIsTakenOver)
     EXPECT_EQ(instance.claimFolder(data.path()), SingleInstance::Claim::Owned);
 }
 
+// The first program answers from its own event loop: here, a thread of its own.
 TEST(SingleInstance, SecondClaimRaisesTheFirstAlsoThroughALink)
 {
     QTemporaryDir data;
     const QString link = data.path() + QStringLiteral("-link");
     ASSERT_TRUE(QFile::link(data.path(), link));
-    SingleInstance first;
-    int raised = 0;
-    QObject::connect(&first, &SingleInstance::activationRequested, [&raised] { ++raised; });
-    ASSERT_EQ(first.claimFolder(data.path()), SingleInstance::Claim::Owned);
+    QThread thread;
+    thread.start();
+    auto *first = new SingleInstance;
+    first->moveToThread(&thread);
+    std::atomic<int> raised = 0;
+    QObject::connect(first, &SingleInstance::activationRequested, first, [&raised] { ++raised; });
+    SingleInstance::Claim claim = SingleInstance::Claim::Unreachable;
+    QMetaObject::invokeMethod(first, [&] { claim = first->claimFolder(data.path()); }, Qt::BlockingQueuedConnection);
+    EXPECT_EQ(claim, SingleInstance::Claim::Owned);
     for (const QString &folder : {data.path(), link}) {
         SingleInstance second;
         EXPECT_EQ(second.claimFolder(folder), SingleInstance::Claim::Activated) << folder.toStdString();
     }
-    EXPECT_TRUE(waitFor([&] { return raised == 2; })) << raised;
+    EXPECT_EQ(raised, 2);
+    QMetaObject::invokeMethod(first, [first] { delete first; }, Qt::BlockingQueuedConnection);
+    thread.quit();
+    thread.wait();
     QFile::remove(link);
 }
 
