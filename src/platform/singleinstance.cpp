@@ -39,6 +39,19 @@ bool askHolderToShow(const QString &name)
     socket.disconnectFromServer();
     return answer.startsWith("shown");
 }
+// Earlier versions kept the lock in the data folder, where a sync engine carries it to the other
+// computer. One left by a program of this computer that is gone is removed; one naming another
+// computer is that computer's business.
+void removeOldLock(const QString &dataFolder)
+{
+    const QString path = QDir(dataFolder).filePath(QStringLiteral(".quillory.lock"));
+    if (!QFileInfo::exists(path))
+        return;
+    QLockFile old(path);
+    old.setStaleLockTime(0);
+    if (old.tryLock(0)) // it was stale: taken over, and removed with the unlock
+        old.unlock();
+}
 } // namespace
 
 SingleInstance::SingleInstance(QObject *parent)
@@ -95,6 +108,7 @@ SingleInstance::Claim SingleInstance::claimFolder(const QString &dataFolder)
         return Claim::Owned;
     }
     m_lock = std::move(lock);
+    removeOldLock(dataFolder);
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     QLocalServer::removeServer(name);

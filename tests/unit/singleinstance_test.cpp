@@ -7,6 +7,7 @@
 #include <QLocalServer>
 #include <QLockFile>
 #include <QTemporaryDir>
+#include <QSysInfo>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -46,6 +47,17 @@ TEST(SingleInstance, LockOfAnotherHostInTheDataFolderDoesNotStopUs)
     SingleInstance instance;
     EXPECT_EQ(instance.claimFolder(data.path()), SingleInstance::Claim::Owned);
     EXPECT_TRUE(QFileInfo::exists(synced)); // not ours to remove
+}
+
+// One left in the data folder by an earlier version on this computer, whose program is gone.
+TEST(SingleInstance, OldLockOfThisHostInTheDataFolderIsRemoved)
+{
+    QTemporaryDir data;
+    const QString old = QDir(data.path()).filePath(QStringLiteral(".quillory.lock"));
+    writeLock(old, 4194305, QSysInfo::machineHostName()); // above any process id Linux gives
+    SingleInstance instance;
+    EXPECT_EQ(instance.claimFolder(data.path()), SingleInstance::Claim::Owned);
+    EXPECT_FALSE(QFileInfo::exists(old));
 }
 
 // A lock in the runtime folder naming another host was left under an earlier host name.
