@@ -341,10 +341,19 @@ class NotesOnTwoComputers(QuilloryTestCase):
         self.screenshot(f"two_computers_told_{stage}")
         for computer in self.computers:
             self.dismiss_notices(computer)
-        self.wait_synced(90)
-        # Copies that arrive late bring one more notice: answer those too before checking.
-        for computer in self.computers:
-            self.dismiss_notices(computer)
+        # Copies that arrive late bring one more notice: answer those too. Settled means both
+        # engines have nothing left to do, both folders hold the same notes and no file is in
+        # transfer; a file in transfer then would be one left behind.
+        def settled():
+            for computer in self.computers:
+                self.dismiss_notices(computer)
+            return (self.a_st.in_sync() and self.b_st.in_sync()
+                    and self.synced_text(self.a, "quillory_sav1.rtf") == self.synced_text(self.b, "quillory_sav1.rtf")
+                    and not self.strays(self.a) and not self.strays(self.b))
+        try:
+            wait_until(settled, 90, interval=1, message=f"{stage}: both computers to settle")
+        except AssertionError:
+            pass  # the checks below say what is wrong
         versions = self.every_version()
         for word in ("fromA0", "fromA1", "fromA2", "andB", *words):
             self.assertIn(word, versions, f"{stage}: {word} kept")
