@@ -261,13 +261,17 @@ class NotesOnTwoComputers(QuilloryTestCase):
         return "\n".join(texts)
 
     def strays(self, computer):
-        """Locks and files in transfer left in a synced folder."""
+        """Locks and temporary files of ours left in a synced folder. Syncthing's own partial
+        downloads (".syncthing.*.tmp") are not among them: Syncthing keeps one for reuse when a
+        pull gives way to a newer local version (a conflict), never sends it to the other side,
+        and removes it itself after a day."""
         found = []
         for folder, dirs, files in os.walk(computer.synced):
             dirs[:] = [d for d in dirs if d != ".stfolder"]
             for name in files + dirs:
-                if (name.endswith((".lock", ".tmp")) or name.startswith((".syncthing.", "~syncthing~"))
-                        or re.search(r"\.rtf\.\w{6}$", name)):
+                if name.startswith((".syncthing.", "~syncthing~")):
+                    continue
+                if name.endswith((".lock", ".tmp")) or re.search(r"\.rtf\.\w{6}$", name):
                     found.append(os.path.join(folder, name))
         return found
 
