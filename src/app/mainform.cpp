@@ -1,10 +1,12 @@
 #include "app/mainform.h"
 
+#include "app/notesappearance.h"
 #include "app/richeditnotepane.h"
 #include "app/windowbehaviour.h"
+#include "app/windowplacement.h"
 #include "editing/datetimetext.h"
 #include "editing/editorcommands.h"
-#include "editing/export.h"
+#include "editing/exportcommands.h"
 #include "editing/exportdialog.h"
 #include "editing/filedrop.h"
 #include "editing/finddialog.h"
@@ -13,6 +15,7 @@
 #include "editing/notefonts.h"
 #include "editing/panekeyfilter.h"
 #include "editing/panekeys.h"
+#include "editing/recyclingcommands.h"
 #include "platform/autostart.h"
 #include "platform/log.h"
 #include "platform/registry.h"
@@ -59,7 +62,10 @@ Tnotesform::Tnotesform(const QStringList &arguments, QWidget *parent)
     setObjectName(QStringLiteral("notesform"));
     buildPanes();
     buildMenus();
-    behaviour = new WindowBehaviour(*this, *taskpopupmenu, [this] { OPen2Click(); }, [this] { return m_wantedOuter; });
+    m_placement = new WindowPlacement(*this);
+    m_appearance = std::make_unique<NotesAppearance>(*notes1, *notes2, *Splitter1);
+    behaviour = new WindowBehaviour(*this, *taskpopupmenu, [this] { OPen2Click(); },
+                                    [this] { return m_placement->wantedOuter(); });
     notificationicon = behaviour->notificationicon;
     timer1 = behaviour->timer1;
     buildEditing();
@@ -69,6 +75,7 @@ Tnotesform::Tnotesform(const QStringList &arguments, QWidget *parent)
     m_notePanes[0] = std::make_unique<RichEditNotePane>(*notes1);
     m_notePanes[1] = std::make_unique<RichEditNotePane>(*notes2);
     noteStore = new NoteStore(*m_notePanes[0], *m_notePanes[1], makeQtOneShotTimer, this);
+    Timer = &noteStore->quietTimer();
     connect(noteStore, &NoteStore::errorToShow, this, [](const QString &text) { ShowError(text); });
     connect(noteStore, &NoteStore::messageToShow, this, [](const QString &message, const QString &detail) {
         if (detail.isEmpty())
@@ -156,7 +163,10 @@ void Tnotesform::buildPanes()
         connect(pane, &QTextEdit::textChanged, this, &Tnotesform::notes1Change);
         connect(pane, &TRichEdit::mouseReleased, this, [this, pane] { notes1MouseUp(pane); });
         connect(pane, &QWidget::customContextMenuRequested, this, [this, pane](const QPoint &pos) {
-            notes1MouseUp(pane); // the right-click counts as a release, before the menu is prepared
+            // A right-click counts as a release, before the menu is prepared; the Menu key and
+            // Shift+F10 leave the current note as it is.
+            if (QGuiApplication::mouseButtons() & Qt::RightButton)
+                notes1MouseUp(pane);
             editorpopup->popup(pane->viewport()->mapToGlobal(pos));
         });
         // Queued: the drop finishes before any question is asked or the pane is replaced.
@@ -255,36 +265,7 @@ void Tnotesform::buildMenus()
 
 void Tnotesform::setOuterGeometry(int left, int top, int width, int height)
 {
-    m_wantedOuter = QRect(left, top, width, height);
-    const QRect frame = frameGeometry();
-    const int extraW = isVisible() ? frame.width() - this->width() : 0;
-    const int extraH = isVisible() ? frame.height() - this->height() : 0;
-    move(left, top);
-    resize(qMax(minimumWidth(), width - extraW), qMax(minimumHeight(), height - extraH));
-}
-
-void Tnotesform::applyOuterGeometryOnceFramed()
-{
-    // The window manager's frame is known only some time after the first show; then the
-    // outer size and place are applied again so the frame, not the client area, has them.
-    auto *poll = new QTimer(this);
-    poll->setInterval(20);
-    auto attempts = std::make_shared<int>(0);
-    connect(poll, &QTimer::timeout, this, [this, poll, attempts] {
-        ++*attempts;
-        const bool framed = frameGeometry().size() != size();
-        if (!framed || !m_wantedOuter.isValid()) {
-            if (*attempts > 100)
-                poll->deleteLater();
-            return;
-        }
-        if (frameGeometry().size() != m_wantedOuter.size()) {
-            setOuterGeometry(m_wantedOuter.x(), m_wantedOuter.y(), m_wantedOuter.width(), m_wantedOuter.height());
-            return;
-        }
-        poll->deleteLater();
-    });
-    poll->start();
+    m_placement->setOuterGeometry(left, top, width, height);
 }
 
 void Tnotesform::FormResize()
@@ -322,9 +303,10 @@ void Tnotesform::showEvent(QShowEvent *event)
         ApplyTraySettings();
         if (Settings.Transparent)
             settransparent();
+        autobackuptimerTimer(); // the monthly backup is due on every showing
         return;
     }
-    applyOuterGeometryOnceFramed();
+    m_placement->applyOnceFramed();
     FormShow();
 }
 
@@ -428,38 +410,29 @@ void Tnotesform::SetNoteMargins(TRichEdit *pane, double cm)
 
 // ---- settings ---------------------------------------------------------------------------------
 
+TColor Tnotesform::noteColor() const
+{
+    return m_appearance->noteColor();
+}
+
 void Tnotesform::setNoteColor(TColor color)
 {
-    m_noteColor = color;
-    notes1->setBackgroundColor(colors::toQColor(color));
-    notes2->setBackgroundColor(colors::toQColor(color));
+    m_appearance->setNoteColor(color);
+}
+
+TColor Tnotesform::splitterColor() const
+{
+    return m_appearance->splitterColor();
 }
 
 void Tnotesform::setSplitterColor(TColor color)
 {
-    m_splitterColor = color;
-    // The handle's own palette, not a style sheet: a style sheet on the splitter pins the
-    // panes' palettes, so a note colour chosen later would not show.
-    QSplitterHandle *handle = Splitter1->handle(1);
-    QPalette palette = handle->palette();
-    palette.setColor(QPalette::Window, colors::toQColor(color));
-    handle->setPalette(palette);
-    handle->setAutoFillBackground(true);
-    handle->update();
+    m_appearance->setSplitterColor(color);
 }
 
 void Tnotesform::settodefaults()
 {
-    const TextAttributes font{QStringLiteral("Arial"), 10, 0, QColor(Qt::black)};
-    m_fontColor = colors::clBlack;
-    for (TRichEdit *pane : {notes1, notes2}) {
-        pane->setPaneFont(font);
-        pane->setDefAttributes(font);
-        pane->setSelAttributes(pane->DefAttributes());
-        pane->setModified(false);
-    }
-    setNoteColor(colors::clInfoBk);
-    setSplitterColor(colors::clBtnFace);
+    m_appearance->setToDefaults();
 }
 
 void Tnotesform::readregistry()
@@ -479,74 +452,26 @@ void Tnotesform::readregistry()
 
     const settingsstore::OuterGeometry &g = stored.geometry;
     if (g.Left || g.Top || g.Width || g.Height) {
-        applyStoredGeometry(QRect(g.Left.value_or(m_wantedOuter.x()), g.Top.value_or(m_wantedOuter.y()),
-                                  g.Width.value_or(m_wantedOuter.width()), g.Height.value_or(m_wantedOuter.height())));
+        const QRect wanted = m_placement->wantedOuter();
+        m_placement->applyStored(QRect(g.Left.value_or(wanted.x()), g.Top.value_or(wanted.y()),
+                                       g.Width.value_or(wanted.width()), g.Height.value_or(wanted.height())));
     }
     if (stored.Transparency)
         Settings.Transparency = *stored.Transparency;
     if (stored.Divider)
         Settings.Divider = *stored.Divider;
-    if (stored.font)
-        applyFontRecord(*stored.font);
-}
-
-void Tnotesform::applyStoredGeometry(const QRect &outer)
-{
-    QList<QRect> screens;
-    for (const QScreen *screen : QGuiApplication::screens())
-        screens << screen->availableGeometry();
-    const QScreen *primary = QGuiApplication::primaryScreen();
-    // A stored size below the window's minimum (0, negative) means the minimum.
-    const QRect sized(outer.topLeft(), QSize(qMax(outer.width(), minimumWidth()), qMax(outer.height(), minimumHeight())));
-    const QRect place = settingsstore::keepOnScreens(sized, screens, primary ? primary->availableGeometry() : QRect());
-    setOuterGeometry(place.x(), place.y(), place.width(), place.height());
-}
-
-void Tnotesform::applyFontRecord(const NoteFontRecordValues &record)
-{
-    if (record.FontSize <= 0 || record.FontSize > 1638) {
-        qCWarning(lcQuillory) << "stored note font size" << record.FontSize << "ignored; keeping the default font";
-        return; // a record that cannot be applied is not applied at all
+    if (stored.font && m_appearance->applyFontRecord(*stored.font)) {
+        NoteFontRecord = *stored.font;
+        ColorKey = stored.font->ColorKey;
+        ActiveNote = stored.font->ActiveNote;
+        ActiveCaret = stored.font->ActiveCaret;
     }
-    NoteFontRecord = record;
-    const TextAttributes font{record.FontName, record.FontSize, record.FontStyle, colors::toQColor(record.FontColor)};
-    notes1->setPaneFont(font);
-    m_fontColor = record.FontColor;
-    setSplitterColor(record.SplitterColor);
-    if (record.NoteColor != record.FontColor)
-        setNoteColor(record.NoteColor);
-    notes1->setDefAttributes(font);
-    notes1->setSelAttributes(notes1->DefAttributes());
-    notes1->setSelection(record.SelStart1, record.SelLength1);
-    notes2->setSelection(record.SelStart2, record.SelLength2);
-    ColorKey = record.ColorKey;
-    ActiveNote = record.ActiveNote;
-    ActiveCaret = record.ActiveCaret;
-    notes2->setPaneFont(notes1->Font());
-    notes2->setDefAttributes(notes1->DefAttributes());
-    notes2->setSelAttributes(notes2->DefAttributes());
-    for (TRichEdit *pane : {notes1, notes2})
-        pane->setModified(false); // how the panes look is no change to their notes
 }
 
 void Tnotesform::writeregistry()
 {
     NoteFontRecordValues &record = NoteFontRecord;
-    const TextAttributes font = notes1->Font();
-    record.FontName = font.name;
-    record.FontSize = font.size;
-    record.FontStyle = font.style;
-    // The stored colour keeps a theme colour as such, unless the font's colour was changed
-    // to something else since.
-    record.FontColor = colors::toQColor(m_fontColor) == font.color || !font.color.isValid()
-                           ? m_fontColor
-                           : colors::fromQColor(font.color);
-    record.NoteColor = m_noteColor;
-    record.SplitterColor = m_splitterColor;
-    record.SelStart1 = notes1->SelStart();
-    record.SelStart2 = notes2->SelStart();
-    record.SelLength1 = notes1->SelLength();
-    record.SelLength2 = notes2->SelLength();
+    m_appearance->fillFontRecord(record);
     record.ColorKey = ColorKey;
     settingsstore::setActiveFrom(record, CurrentNote);
 
@@ -578,6 +503,11 @@ void Tnotesform::claimDataFolder()
 void Tnotesform::notes1Change()
 {
     noteStore->contentChanged();
+}
+
+void Tnotesform::TimerTimer()
+{
+    noteStore->save();
 }
 
 void Tnotesform::savefile()
@@ -805,74 +735,22 @@ void Tnotesform::FormKeyDown(QKeyEvent *event)
 
 // ---- clearing, recycling and backups ------------------------------------------------------------
 
-TRichEdit *Tnotesform::recyclingPane() const
-{
-    return CurrentPane == notes1 || CurrentPane == notes2 ? CurrentPane : nullptr;
-}
-
-bool Tnotesform::recycledFolderReady()
-{
-    const QString folder = datapaths::RecycledFolder;
-    if (EnsureRecycledFolder(folder))
-        return true;
-    ShowMessage(QStringLiteral("Cannot create folder:\r") + folder);
-    return false;
-}
-
-bool Tnotesform::recycle(const QByteArray &rtf)
-{
-    const RecycledCopy copy = WriteRecycledCopy(rtf);
-    switch (copy.status) {
-    case RecycledCopy::Status::Written:
-        return true;
-    case RecycledCopy::Status::NoFreeName:
-        ShowError(QStringLiteral("No free file name is left in the folder:\r") + datapaths::RecycledFolder);
-        return false;
-    case RecycledCopy::Status::WriteFailed:
-        ShowError(QStringLiteral("Cannot save the copy to %1.\r%2").arg(copy.path, copy.error));
-        return false;
-    }
-    return false;
-}
-
-void Tnotesform::emptyPane(TRichEdit *pane)
-{
-    pane->Clear(); // counts as a change: the autosave stores the empty note
-    ResetPaneFormatting(*pane);
-}
-
 void Tnotesform::ClearnoteClick()
 {
-    TRichEdit *pane = recyclingPane();
-    if (!pane || !pane->holdsText())
-        return;
-    if (!ConfirmYesNo(QStringLiteral("Are you sure you want to clear this note?")))
-        return;
-    emptyPane(pane);
+    if (TRichEdit *pane = currentPane())
+        recyclingcommands::clearNote(*pane);
 }
 
 void Tnotesform::clearrecycleClick()
 {
-    TRichEdit *pane = recyclingPane();
-    if (!pane || !recycledFolderReady() || !pane->holdsText())
-        return;
-    if (!ConfirmYesNo(QStringLiteral("Are you sure you want to clear this note\rto the Recycled Notes folder?")))
-        return;
-    pane->PlainText = false;
-    if (!recycle(pane->toRtf()))
-        return; // the note stays as it was
-    pane->setModified(false);
-    emptyPane(pane);
+    if (TRichEdit *pane = currentPane())
+        recyclingcommands::clearNoteToRecycled(*pane);
 }
 
 void Tnotesform::deleterecClick()
 {
-    TRichEdit *pane = recyclingPane();
-    if (!pane || !recycledFolderReady() || pane->SelLength() == 0)
-        return;
-    if (!recycle(StreamSelectionRtf(*pane)))
-        return; // the selection stays
-    pane->ClearSelection();
+    if (TRichEdit *pane = currentPane())
+        recyclingcommands::deleteSelectionToRecycled(*pane);
 }
 
 void Tnotesform::backupitemClick()
@@ -882,22 +760,7 @@ void Tnotesform::backupitemClick()
 
 void Tnotesform::makeBackup(bool announce)
 {
-    // The panes as they are now, unsaved edits included; their modified flags stay as they are.
-    notes1->PlainText = false;
-    notes2->PlainText = false;
-    const BackupResult result = WriteBackupPair(BackupFolder(), LocalNow().date(), notes1->toRtf(), notes2->toRtf());
-    switch (result.status) {
-    case BackupResult::Status::FolderFailed:
-        ShowMessageBox(QStringLiteral("Cannot create folder"), result.path);
-        return;
-    case BackupResult::Status::WriteFailed:
-        ShowError(QStringLiteral("Cannot save the backup to %1.\r%2").arg(result.path, result.error));
-        return;
-    case BackupResult::Status::Written:
-        if (announce)
-            ShowMessageBox(QStringLiteral("Notes backed-up to:"), result.path);
-        return;
-    }
+    recyclingcommands::backupNotes(*notes1, *notes2, announce);
 }
 
 void Tnotesform::autobackuptimerTimer()
@@ -914,43 +777,14 @@ void Tnotesform::autobackuptimerTimer()
 
 void Tnotesform::savenoteClick()
 {
-    TRichEdit *pane = currentPane();
-    if (!pane)
-        return;
-    const auto choice = SaveDialog->execute(QStringLiteral("Save note as . . ."));
-    if (!choice)
-        return;
-    const QByteArray bytes = exporting::formatForFilter(choice->filterIndex) == exporting::Format::Rtf
-                                 ? pane->toRtf()
-                                 : exporting::noteTextBytes(pane->Text(), pane->textEncoding());
-    QString error;
-    if (!exporting::writeExport(choice->path, bytes, &error)) {
-        ShowError(exporting::failureText(choice->path, error));
-        return;
-    }
-    // The export is only a copy: the flag clears when the note file itself holds the text.
-    if (pane->Modified())
+    if (TRichEdit *pane = currentPane(); pane && exportcommands::saveNoteAs(*SaveDialog, *pane))
         savefile();
 }
 
 void Tnotesform::saveselasClick()
 {
-    TRichEdit *pane = currentPane();
-    if (!pane)
-        return;
-    // What is saved is taken before the dialog opens.
-    const QByteArray rtf = pane->selectionRtf();
-    const QByteArray text = exporting::selectionTextBytes(pane->SelText());
-    const auto choice = SaveDialog->execute(QStringLiteral("Save selection as . . ."));
-    if (!choice)
-        return;
-    QString error;
-    if (exporting::formatForFilter(choice->filterIndex) == exporting::Format::Rtf) {
-        if (!exporting::writeExport(choice->path, rtf, &error))
-            ShowError(exporting::failureText(choice->path, error));
-    } else if (!exporting::writeExport(choice->path, text, &error)) {
-        ShowMessage(QStringLiteral("Cannot create file\r") + error);
-    }
+    if (TRichEdit *pane = currentPane())
+        exportcommands::saveSelectionAs(*SaveDialog, *pane);
 }
 
 void Tnotesform::HandleDroppedFiles(const QStringList &paths)
@@ -1060,16 +894,7 @@ TextAttributes Tnotesform::noteFont() const
 
 void Tnotesform::setNoteFont(const TextAttributes &font)
 {
-    notes1->setPaneFont(font);
-    notes1->setDefAttributes(font);
-    notes1->setSelLength(0);
-    notes2->setSelLength(0);
-    notes2->setPaneFont(notes1->Font());
-    notes1->setSelAttributes(notes1->DefAttributes());
-    notes2->setDefAttributes(notes1->DefAttributes());
-    notes2->setSelAttributes(notes1->SelAttributes());
-    notes1->update();
-    notes2->update();
+    m_appearance->setNoteFont(font);
 }
 
 QMargins Tnotesform::hostFrameMargins() const

@@ -12,6 +12,9 @@
 class ExportDialog;
 class NoteFinder;
 class NoteStore;
+class NotesAppearance;
+class OneShotTimer;
+class WindowPlacement;
 class RichEditNotePane;
 class PaneKeyFilter;
 class QAction;
@@ -88,14 +91,15 @@ public:
     void readregistry();
     void writeregistry();
     void settodefaults();
-    TColor noteColor() const { return m_noteColor; }
-    void setNoteColor(TColor color);
-    TColor splitterColor() const { return m_splitterColor; }
-    void setSplitterColor(TColor color);
-    TColor fontColor() const { return m_fontColor; }
+    TColor noteColor() const override;
+    void setNoteColor(TColor color) override;
+    TColor splitterColor() const override;
+    void setSplitterColor(TColor color) override;
 
     // ---- storage: the note files' life is the note store's ----
     NoteStore *noteStore = nullptr;
+    OneShotTimer *Timer = nullptr; // autosave: the note store's 5-s quiet wait
+    void TimerTimer();
     void setsavepaths();
     void savefile();
     void notes1Change();
@@ -192,12 +196,6 @@ private:
     void buildMenus();
     void buildEditing();
     void buildAbout();
-    void applyOuterGeometryOnceFramed();
-    // Recycling: the pane a command may act on (notes1 or notes2), and the folder check.
-    TRichEdit *recyclingPane() const;
-    bool recycledFolderReady();
-    bool recycle(const QByteArray &rtf); // writes the copy; false (and told) when it failed
-    void emptyPane(TRichEdit *pane);
     void terminate();
 
     QStringList m_arguments;
@@ -208,14 +206,9 @@ private:
     bool m_shownOnce = false;
     bool m_destroyed = false;
     bool m_terminating = false;
-    TColor m_noteColor = colors::clInfoBk;
-    TColor m_splitterColor = colors::clBtnFace;
-    TColor m_fontColor = colors::clBlack;
-    QRect m_wantedOuter; // outer place and size asked for before the frame was known
+    WindowPlacement *m_placement = nullptr;
+    std::unique_ptr<NotesAppearance> m_appearance; // the panes' font and colours
 
-    // ---- settings store ----
-    void applyFontRecord(const NoteFontRecordValues &record);
-    void applyStoredGeometry(const QRect &outer);
 
     QPointer<QDialog> m_optionsform; // the settings dialog while it is open
 

@@ -6,7 +6,10 @@
 // A rich-text pane of the window as the note files see it.
 class RichEditNotePane : public NotePane {
 public:
-    explicit RichEditNotePane(TRichEdit &pane) : m_pane(pane) {}
+    explicit RichEditNotePane(TRichEdit &pane)
+        : m_pane(pane)
+    {
+    }
 
     bool isModified() const override { return m_pane.Modified(); }
     void setModified(bool modified) override { m_pane.setModified(modified); }

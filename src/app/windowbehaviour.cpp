@@ -26,7 +26,8 @@ WindowBehaviour::WindowBehaviour(QWidget &window, QMenu &trayMenu, std::function
     notificationicon->setContextMenu(&m_trayMenu);
     connect(notificationicon, &QSystemTrayIcon::activated, this,
             [this, restore = std::move(restore)](QSystemTrayIcon::ActivationReason reason) {
-                if (m_trayMouseEnabled && (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick))
+                if (m_trayMouseEnabled &&
+                    (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick))
                     restore();
             });
     timer1 = new QTimer(this);

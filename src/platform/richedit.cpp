@@ -1,11 +1,13 @@
 #include "platform/richedit.h"
 
 #include "platform/atomicfile.h"
+#include "platform/pastedfiles.h"
 #include "platform/rtf/rtfreader.h"
 #include "platform/rtf/rtfwriter.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QClipboard>
 #include <QFileInfo>
 #include <QFocusEvent>
 #include <QMenu>
@@ -519,7 +521,12 @@ void TRichEdit::insertFromMimeData(const QMimeData *source)
         return;
     const QStringList files = localFiles(source);
     if (!files.isEmpty()) {
-        emit filesDropped(files);
+        // A paste hands over the clipboard's own data; anything else is a drop.
+        const QClipboard *clipboard = QGuiApplication::clipboard();
+        if (source == clipboard->mimeData(QClipboard::Clipboard) || source == clipboard->mimeData(QClipboard::Selection))
+            insertPlainText(PastedFilesText(files));
+        else
+            emit filesDropped(files);
         return;
     }
     QTextEdit::insertFromMimeData(source);

@@ -25,6 +25,15 @@ constexpr int clientHeight = 566;
 constexpr int swatchSize = 25; // a new button's height; the swatches are square
 } // namespace
 
+QString Toptionsform::StartupCaption()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("Run on Windows startup");
+#else
+    return QStringLiteral("Start when I log in"); // the check box names the system the user runs
+#endif
+}
+
 Toptionsform::Toptionsform(SettingsHost &host, QWidget *parent)
     : QDialog(parent)
     , m_host(host)
@@ -76,7 +85,7 @@ void Toptionsform::buildControls()
 
     generalgb = group("generalgb", QStringLiteral("General"), scaled(13, 13, 230, 188));
     ontopcb = check(generalgb, "ontopcb", QStringLiteral("Stay on top"), scaled(24, 29, 97, 17));
-    onstartupcb = check(generalgb, "onstartupcb", QStringLiteral("Run on Windows startup"), scaled(24, 58, 185, 17));
+    onstartupcb = check(generalgb, "onstartupcb", StartupCaption(), scaled(24, 58, 185, 17));
     wordwrapcb = check(generalgb, "wordwrapcb", QStringLiteral("Wordwrap"), scaled(24, 87, 134, 17));
     iconintraycb = check(generalgb, "iconintraycb", QStringLiteral("Icon in tray"), scaled(24, 116, 134, 17));
     iconintraycb->setToolTip(QStringLiteral("Minimize to an icon in the taskbar tray"));

@@ -14,13 +14,15 @@ class SettingsHost;
 class TColorButton;
 
 // The settings dialog. It edits the Settings values and the main window's looks directly,
-// most of them live while it is open; "Run on Windows startup", "Icon in tray" and "Store
+// most of them live while it is open; the start-up entry, "Icon in tray" and "Store
 // data in same folder as executable" are taken over by OK only. Cancel undoes the live
 // changes of the switches and colours; the close box takes neither path.
 class Toptionsform : public QDialog {
     Q_OBJECT
 public:
     explicit Toptionsform(SettingsHost &host, QWidget *parent = nullptr);
+    // The start-up check box: "Run on Windows startup" on Windows, "Start when I log in" elsewhere.
+    static QString StartupCaption();
 
     // ---- controls ----
     QGroupBox *generalgb = nullptr;

@@ -12,6 +12,25 @@
 #include <QFile>
 #include <QFileInfo>
 
+namespace {
+
+// Makes the folder and every missing folder above it, each readable by its owner only.
+void makeFoldersUserOnly(const QString &folder)
+{
+    QStringList missing;
+    for (QString path = QDir::cleanPath(folder); !path.isEmpty() && !QFileInfo::exists(path);
+         path = QFileInfo(path).path()) {
+        if (missing.contains(path))
+            break; // the root
+        missing.prepend(path);
+    }
+    for (const QString &path : std::as_const(missing))
+        if (!datapaths::MakeFolder(path))
+            return;
+}
+
+} // namespace
+
 QString NoteFile::path() const
 {
     return datapaths::NoteFile(m_note);
@@ -150,10 +169,11 @@ bool NoteFile::save(NotePane &pane, QString *error, QString *keptAside, QString 
                      .arg(file);
         return false;
     }
-    // A data folder removed while the program runs is made again rather than losing the note.
+    // A data folder removed while the program runs is made again rather than losing the note,
+    // user-only as at start.
     const QString folder = datapaths::DataFolder();
     if (!folder.isEmpty() && !QFileInfo::exists(folder))
-        QDir().mkpath(folder);
+        makeFoldersUserOnly(folder);
     if (changedOnDisk() && QFileInfo(file).isFile()) {
         if (!keepOtherVersion(keptAside, error))
             return false;
@@ -174,19 +194,13 @@ QString NoteFile::stamp() const
     return QStringLiteral("%1 %2 %3").arg(state.exists).arg(state.size).arg(state.modified.toMSecsSinceEpoch());
 }
 
-bool NoteFile::reloadIfChangedElsewhere(NotePane &pane)
+void NoteFile::takeContent(NotePane &pane, const QByteArray &bytes)
 {
-    if (pane.isModified() || !changedOnDisk() || !QFileInfo(path()).isFile())
-        return false;
     const int caret = pane.caret();
-    QByteArray bytes;
-    if (!readWholeFile(path(), &bytes))
-        return false;
     pane.loadContent(bytes);
     pane.setModified(false);
     pane.setCaret(caret);
     remember();
     m_droppedOnDisk = pane.droppedOnLoad();
     qCInfo(lcQuillory) << "reloaded" << path() << "after another program changed it";
-    return true;
 }

@@ -39,8 +39,13 @@ public:
     bool changedOnDisk() const;
     // The file's size and time as they are now, to tell whether a writer has finished.
     QString stamp() const;
-    // Shows the other program's version in a pane without unsaved changes. True when reloaded.
-    bool reloadIfChangedElsewhere(NotePane &pane);
+    // Loads another program's version (bytes, just read from the file) into the pane, which
+    // then counts as holding what the file holds.
+    void takeContent(NotePane &pane, const QByteArray &bytes);
+    // Moves the file as it is now into the recycled-notes folder; *keptAside names the copy.
+    bool keepOtherVersion(QString *keptAside, QString *error);
+    // Forgets what was last read or written: the file counts as changed by someone else.
+    void forgetKnownState() { m_known = DiskState(); m_known.path = path(); }
 
 private:
     struct DiskState {
@@ -52,7 +57,6 @@ private:
     };
     DiskState currentState() const;
     void remember();
-    bool keepOtherVersion(QString *keptAside, QString *error);
     bool keepOriginal(QString *keptOriginal, QString *error);
     QString recycledName(const QString &what) const;
 

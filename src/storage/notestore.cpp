@@ -5,6 +5,7 @@
 #include "storage/datapaths.h"
 #include "storage/notepane.h"
 #include "storage/notesrelocation.h"
+#include "storage/recycling.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -92,8 +93,11 @@ bool NoteStore::saveFailed() const
 
 bool NoteStore::saveBeforeQuitting()
 {
-    if (m_upper.isModified() || m_lower.isModified())
-        save();
+    if (!m_upper.isModified() && !m_lower.isModified()) {
+        m_saveFailed = false; // what could not be written was undone: nothing is left to lose
+        return true;
+    }
+    save();
     // A note that could not be written keeps the program open, so nothing is lost.
     return !m_saveFailed;
 }
@@ -192,7 +196,52 @@ NoteStore::ChangeOutcome NoteStore::takeChangeFromElsewhere(int note)
         return ChangeOutcome::None;
     if (pane.isModified())
         return ChangeOutcome::WaitsForSave;
-    return file.reloadIfChangedElsewhere(pane) ? ChangeOutcome::Reloaded : ChangeOutcome::None;
+    QByteArray bytes;
+    const bool readable = readWholeFile(file.path(), &bytes);
+    if (!pane.holdsText()) {
+        // Nothing shown is lost. A file that cannot be read is left as it is: the next save
+        // keeps it aside before writing.
+        if (!readable)
+            return ChangeOutcome::None;
+        file.takeContent(pane, bytes);
+        return ChangeOutcome::Reloaded;
+    }
+    if (!readable || bytes.trimmed().isEmpty()) {
+        // An emptied or unreadable file never wipes a note from the window: the other file goes
+        // aside and the pane is written again.
+        QString aside, error;
+        if (!file.keepOtherVersion(&aside, &error)) {
+            emit errorToShow(error);
+            return ChangeOutcome::Failed;
+        }
+        pane.setModified(true);
+        contentChanged();
+        emit messageToShow(QStringLiteral("Another program left a note file %1. The note this window shows is kept "
+                                          "and saved again; the other file was kept as:\r%2")
+                               .arg(readable ? QStringLiteral("empty") : QStringLiteral("unreadable"), aside));
+        return ChangeOutcome::PaneKept;
+    }
+    // What the pane showed is kept as a recycled copy before the other version replaces it.
+    const QByteArray shown = pane.rtf();
+    const int caret = pane.caret();
+    file.takeContent(pane, bytes);
+    if (pane.rtf() == shown)
+        return ChangeOutcome::Reloaded; // the same note, written again
+    EnsureRecycledFolder(datapaths::RecycledFolder);
+    const RecycledCopy copy = WriteRecycledCopy(shown);
+    if (copy.status != RecycledCopy::Status::Written) {
+        pane.loadContent(shown);
+        pane.setCaret(caret);
+        file.forgetKnownState(); // not taken: the next save keeps the other version aside
+        emit errorToShow(QStringLiteral("Another program changed the note file %1, and what this window shows "
+                                        "could not be kept in %2, so the window keeps it.\r%3")
+                             .arg(file.path(), datapaths::RecycledFolder, copy.error));
+        return ChangeOutcome::Failed;
+    }
+    emit messageToShow(QStringLiteral("Another program changed a note file. The window shows its version; what it "
+                                      "showed before was kept as:\r%1")
+                           .arg(copy.path));
+    return ChangeOutcome::ReloadedKept;
 }
 
 // ---- a new data location ----------------------------------------------------------------------

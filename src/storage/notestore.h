@@ -61,12 +61,12 @@ public:
 
     // What happened to a pane when another program's version of its file was taken.
     enum class ChangeOutcome {
-        None,          // nothing to take: the file is ours, or gone
-        Reloaded,      // the pane shows the new version; it held nothing worth keeping
-        ReloadedKept,  // the pane shows the new version; what it showed was kept as a recycled copy
-        PaneKept,      // the new file was empty or unreadable: it was kept aside, the pane stays and is saved
-        WaitsForSave,  // the pane has unsaved changes: the other version is kept aside at the next save
-        Failed         // a copy could not be made, so nothing was replaced (told)
+        None,         // nothing to take: the file is ours, or gone
+        Reloaded,     // the pane shows the new version; it held nothing worth keeping
+        ReloadedKept, // the pane shows the new version; what it showed was kept as a recycled copy
+        PaneKept,     // the new file was empty or unreadable: it was kept aside, the pane stays and is saved
+        WaitsForSave, // the pane has unsaved changes: the other version is kept aside at the next save
+        Failed        // a copy could not be made, so nothing was replaced (told)
     };
     // Takes a settled change of one note's file (1 or 2).
     ChangeOutcome takeChangeFromElsewhere(int note);

@@ -142,6 +142,17 @@ TAboutForm::TAboutForm(QWidget *parent)
         heading->setVisible(!link->text().isEmpty());
         link->setVisible(!link->text().isEmpty());
     }
+    // A row left with nothing to show closes up, as the data-folder row does: no blank band.
+    const auto closeUp = [this](int rowTop) {
+        for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (child->y() >= rowTop + LinkRowHeight)
+                MoveUp(child, LinkRowHeight);
+        ShrinkBy(LinkRowHeight);
+    };
+    if (emaillabel->isHidden())
+        closeUp(Label3->y());
+    if (pagelabel->isHidden() && page2label->isHidden())
+        closeUp(Label1->y());
 
     for (QWidget *child : findChildren<QWidget *>())
         child->installEventFilter(this);

@@ -27,6 +27,8 @@ public:
     // Designed client size.
     static constexpr int DesignWidth = 377;
     static constexpr int DesignHeight = 359;
+    // Height of a row of links (pages, e-mail): what the box loses when one is left empty.
+    static constexpr int LinkRowHeight = 43;
 
     // The maker's pages and contact address that the form shows: build-time settings.
     struct MakerDetails {

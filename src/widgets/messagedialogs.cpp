@@ -11,6 +11,15 @@
 
 namespace {
 
+// A path or a note's text is shown as typed: "<b>" or "<img …>" in it is never rendered.
+void showAsPlainText(QMessageBox &box)
+{
+    box.setTextFormat(Qt::PlainText);
+    for (QLabel *label : box.findChildren<QLabel *>())
+        if (label->objectName() == QLatin1String("qt_msgbox_informativelabel"))
+            label->setTextFormat(Qt::PlainText);
+}
+
 bool taskDialogsAvailable = true;
 
 QWidget *ownerWindow()
@@ -46,10 +55,12 @@ public:
     {
         if (!CanUseTaskDialog()) {
             setText(displayText(joinedMessageText(message, detail)));
+            showAsPlainText(*this);
             return;
         }
         setText(displayText(message));
         setInformativeText(displayText(detail));
+        showAsPlainText(*this);
         if (auto *instruction = findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
             QFont larger = instruction->font();
             larger.setPointSizeF(larger.pointSizeF() * 1.25);
@@ -152,6 +163,7 @@ int AskYesNoCancel(const QString &message, const QString &detail, bool relativeP
 void ShowMessage(const QString &text)
 {
     QMessageBox box(QMessageBox::NoIcon, applicationTitle(), displayText(text), QMessageBox::Ok, ownerWindow());
+    showAsPlainText(box);
     box.exec();
 }
 
@@ -160,6 +172,7 @@ bool ConfirmYesNo(const QString &text)
     QMessageBox box(QMessageBox::Question, applicationTitle(), displayText(text), QMessageBox::Yes | QMessageBox::No,
                     ownerWindow());
     box.setDefaultButton(QMessageBox::Yes);
+    showAsPlainText(box);
     return box.exec() == QMessageBox::Yes;
 }
 
@@ -168,5 +181,6 @@ void ShowError(const QString &text)
     // Also in the log, which outlives the dismissed dialog.
     qCWarning(lcQuillory).noquote() << "error shown:" << QString(text).replace(QLatin1Char('\r'), QLatin1Char(' '));
     QMessageBox box(QMessageBox::Critical, applicationTitle(), displayText(text), QMessageBox::Ok, ownerWindow());
+    showAsPlainText(box);
     box.exec();
 }

@@ -41,7 +41,8 @@ class AboutBox(MenuDriving):
         self.activate()
         self.pick_from_menu_end(2)
         about = self.about_window()
-        wait_until(lambda: self.geometry(about)[2:] == (377, 265), 5, message="a 377 x 265 box")
+        # A default build has no pages and no address: those two rows close up (265 - 2 x 43).
+        wait_until(lambda: self.geometry(about)[2:] == (377, 179), 5, message="a 377 x 179 box")
         x, y, _, _ = self.frame_geometry(about)
         self.assertEqual((x, y), (main_x + main_width // 2, main_y + 100))
         shot = self.screenshot("about-box")
@@ -64,7 +65,7 @@ class AboutBox(MenuDriving):
         self.key("Up", "Up", "Return")
         about = self.about_window()
         self.screenshot("about-box-from-tray")
-        self.assertEqual(self.geometry(about)[2:], (377, 265))
+        self.assertEqual(self.geometry(about)[2:], (377, 179))
         self.activate(about)
         self.key("Escape")
         wait_until(lambda: not self.about_windows(), 5, message="the box to close")

@@ -55,8 +55,7 @@ class BoldByKeyboard(QuilloryTestCase):
         self.wait_exit()
         with open(self.home.note_path(1), "rb") as f:
             rtf = f.read()
-        if b"\\fonttbl" not in rtf:
-            self.skipTest("the note writer stores text only so far")
+        self.assertIn(b"\\fonttbl", rtf)  # written as rich text, with its fonts
         self.assertRegex(rtf, rb"\\b[ \\].*bold")
         self.assertNotRegex(rtf, rb"\\b[ \\][^}]*plain")
 

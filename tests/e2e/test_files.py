@@ -1,5 +1,6 @@
 """Files in and out, as a user does them: a file dragged from a file manager onto the window
-replaces a note; a selection is saved as a text file."""
+replaces a note, while a copied file pasted into a note is its path as text; a selection is
+saved as a text file; a sync tool replacing a note file leaves nothing lost."""
 
 import os
 import subprocess
@@ -43,6 +44,22 @@ class FilesInAndOut(QuilloryTestCase):
             ids = [w for w in self.search_windows(name=name) if w != self.window]
             return ids[0] if ids else None
         return wait_until(find, timeout, message=f"a {name!r} window")
+
+    def test_a_copied_file_pasted_into_a_note_is_its_path(self):
+        copied = os.path.join(self.home.root, "report <b>2026.txt")
+        with open(copied, "w", encoding="utf-8") as f:
+            f.write("the file's own text\n")
+        self.start()
+        self.start_dragsource("--copy", copied)  # a file manager's Copy
+        self.activate()
+        self.click_pane(1)
+        self.key("ctrl+v")
+        self.wait_note_contains(1, copied)
+        # Pasting is no drop: nothing asks which note to replace, and the file's text stays out.
+        self.assertEqual([w for w in self.search_windows(name="^Quillory$") if w != self.window], [])
+        self.assertNotIn("the file's own text", self.note_text(1))
+        self.close_window()
+        self.assertEqual(self.wait_exit(), 0)
 
     def test_drop_a_text_file_onto_the_window_then_save_a_selection_as_text(self):
         self.start()
@@ -108,6 +125,48 @@ class FilesInAndOut(QuilloryTestCase):
         self.assertNotIn("movable", self.note_text(1))
         # No question about files came up.
         self.assertEqual([w for w in self.search_windows(name="^Quillory$") if w != self.window], [])
+
+
+class NoteFilesChangedElsewhere(QuilloryTestCase):
+    def wait_notice(self, timeout=15):
+        """Dismisses the program's next notice (a second window titled "Quillory")."""
+        def find():
+            ids = [w for w in self.search_windows(name="^Quillory$") if w != self.window]
+            return ids[0] if ids else None
+        notice = wait_until(find, timeout, message="a notice")
+        self.activate(notice)
+        self.key("Return")
+        wait_until(lambda: notice not in self.search_windows(name="^Quillory$"), 10, message="the notice to close")
+
+    def recycled_texts(self):
+        texts = []
+        for name in sorted(os.listdir(self.home.recycled_folder)):
+            with open(os.path.join(self.home.recycled_folder, name), "rb") as f:
+                texts.append(rtf_text(f.read()))
+        return texts
+
+    def test_a_sync_tool_replacing_then_emptying_a_note_file_loses_nothing(self):
+        self.home.write_note(1, b"{\\rtf1\\ansi shown before the sync}")
+        self.start()
+        path = self.home.note_path(1)
+
+        # The sync tool writes the other computer's version beside the note and renames it over.
+        with open(path + ".sync", "wb") as f:
+            f.write(b"{\\rtf1\\ansi from the other computer}")
+        os.replace(path + ".sync", path)
+        self.wait_notice()
+        self.assertTrue(any("shown before the sync" in t for t in self.recycled_texts()), self.recycled_texts())
+
+        # Then it empties the file: the window keeps the note and writes it back.
+        with open(path, "wb"):
+            pass
+        self.wait_notice()
+        self.wait_note_contains(1, "from the other computer")
+        self.screenshot("note-kept-after-sync")
+        self.close_window()
+        self.assertEqual(self.wait_exit(), 0)
+        self.assertIn("from the other computer", self.note_text(1))
+
 
 if __name__ == "__main__":
     unittest.main()

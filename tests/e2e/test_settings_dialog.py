@@ -59,10 +59,7 @@ class SettingsDialog(QuilloryTestCase):
     def minimise_to_tray(self):
         self.activate()
         self.x.run(["xdotool", "windowminimize", "--sync", self.window], check=False)
-        try:
-            wait_until(self.tray_icon, 10, message="the tray icon")
-        except AssertionError:
-            self.skipTest("the tray icon is not shown on minimising in this build")
+        wait_until(self.tray_icon, 10, message="the tray icon")
 
     def opacity(self, window=None):
         """The window's opacity as 0..255; 255 also when the property is absent."""
@@ -163,12 +160,24 @@ class SettingsDialog(QuilloryTestCase):
         self.dialog_gone()
         self.close_window()
         self.assertEqual(self.wait_exit(), 0)
-        if not os.path.exists(self.home.settings_path):
-            self.skipTest("settings are not stored at exit in this build")
+        self.assertTrue(os.path.exists(self.home.settings_path), "the settings are stored at exit")
 
         self.start()
         x0, y0, _, _ = self.geometry()
         wait_until(lambda: self.screen_pixel(x0 + px, y0 + py) == "20A040", 5, message="the colour after restart")
+
+    def test_factory_defaults_keep_text_typed_just_before(self):
+        self.start()
+        self.activate()
+        self.type("typed just before")
+        dialog = self.open_from_editor_menu()
+        self.click(*FACTORY_DEFAULTS, window=dialog)
+        self.click(*OK, window=dialog)
+        self.dialog_gone()
+        # The new font is no save of the text: the text is still waiting to be saved, and is.
+        self.close_window()
+        self.assertEqual(self.wait_exit(), 0)
+        self.assertIn("typed just before", self.note_text(1))
 
     def test_notes_follow_the_data_folder_to_the_executable(self):
         exe_folder = tempfile.mkdtemp(prefix="quillory-exe-", dir=self.home.root)

@@ -1,6 +1,6 @@
 // The note files' life without a window: a pane stand-in, and timers run by a hand-driven clock.
-#include "qtprinters.h"
 #include "platform/atomicfile.h"
+#include "qtprinters.h"
 #include "storage/datapaths.h"
 #include "storage/notepane.h"
 #include "storage/notestore.h"
@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -46,7 +47,11 @@ public:
     class Timer : public OneShotTimer {
     public:
         Timer(FakeClock &clock, int interval, std::function<void()> fire)
-            : m_clock(clock), m_interval(interval), m_fire(std::move(fire)) {}
+            : m_clock(clock)
+            , m_interval(interval)
+            , m_fire(std::move(fire))
+        {
+        }
         void start() override { m_due = m_clock.m_now + m_interval; }
         void stop() override { m_due = -1; }
         bool isActive() const override { return m_due >= 0; }
@@ -199,7 +204,8 @@ TEST_F(NoteStoreTest, AFailedSaveKeepsThePaneModifiedAndIsTold)
     EXPECT_TRUE(store->saveFailed());
     EXPECT_TRUE(upper.modified);
     ASSERT_EQ(errors.size(), 1);
-    EXPECT_TRUE(errors.first().startsWith(QStringLiteral("Cannot save the note to ") + notePath(1))) << errors.first().toStdString();
+    EXPECT_TRUE(errors.first().startsWith(QStringLiteral("Cannot save the note to ") + notePath(1)))
+        << errors.first().toStdString();
     QDir().rmdir(notePath(1));
     EXPECT_TRUE(store->saveBeforeQuitting());
     EXPECT_EQ(read(notePath(1)), QByteArray("precious"));
@@ -313,3 +319,91 @@ TEST_F(NoteStoreTest, ConflictCopiesAreRecycledAndToldOnce)
     store->noteFilesChanged();
     EXPECT_EQ(messages.size(), 2);
 }
+
+TEST_F(NoteStoreTest, AfterAFailedSaveIsUndoneClosingGoesAhead)
+{
+    store->load();
+    upper.type("x");
+    QDir().mkpath(notePath(1));
+    EXPECT_FALSE(store->saveBeforeQuitting());
+    upper.modified = false; // the user undid back to the saved text
+    EXPECT_TRUE(store->saveBeforeQuitting());
+    EXPECT_FALSE(store->saveFailed());
+}
+
+TEST_F(NoteStoreTest, ADataFolderMadeAgainIsUserOnly)
+{
+    const QString parent = dir.filePath(QStringLiteral("Marrowby"));
+    datapaths::NotePrefix = parent + QStringLiteral("/quillory/quillory_sav");
+    datapaths::RecycledFolder = parent + QStringLiteral("/quillory/recycled notes");
+    store->load();
+    upper.type("still here");
+    EXPECT_TRUE(store->save());
+    ASSERT_TRUE(QDir(parent).removeRecursively()); // deleted under the running program
+    upper.type(" and here");
+    EXPECT_TRUE(store->save());
+    EXPECT_EQ(read(notePath(1)), QByteArray("still here and here"));
+    const auto userOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    for (const QString &folder : {parent, parent + QStringLiteral("/quillory")}) {
+        const QFileDevice::Permissions permissions =
+            QFileInfo(folder).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+        EXPECT_EQ(permissions, userOnly) << folder.toStdString();
+    }
+}
+
+// Another program writes a note file while its pane has no unsaved changes.
+struct ChangeCase {
+    const char *name;
+    QByteArray shown;  // what the pane shows
+    QByteArray theirs; // what the other program writes
+    NoteStore::ChangeOutcome outcome;
+    QByteArray paneAfter;
+    QByteArray fileAfterSave;   // the note file once the waits ran out
+    QList<QByteArray> recycled; // the copies kept, by content
+};
+
+class ChangedElsewhere : public NoteStoreTest, public ::testing::WithParamInterface<ChangeCase> {};
+
+TEST_P(ChangedElsewhere, NothingShownIsLost)
+{
+    const ChangeCase &c = GetParam();
+    write(notePath(1), c.shown);
+    store->load();
+    write(notePath(1), c.theirs);
+    {
+        // Later than anything this store wrote, even where the clock is coarse.
+        QFile file(notePath(1));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(2), QFileDevice::FileModificationTime));
+    }
+    store->noteFilesChanged();
+    NoteStore::ChangeOutcome outcome = NoteStore::ChangeOutcome::None;
+    QObject::connect(store.get(), &NoteStore::changedElsewhere,
+                     [&outcome](int note, NoteStore::ChangeOutcome o) { outcome = note == 1 ? o : outcome; });
+    clock.advance(NoteStore::SettleMilliseconds);
+    EXPECT_EQ(outcome, c.outcome);
+    EXPECT_EQ(upper.content, c.paneAfter);
+    clock.advance(NoteStore::QuietMilliseconds);
+    EXPECT_EQ(read(notePath(1)), c.fileAfterSave);
+    QList<QByteArray> kept;
+    for (const QString &name : recycled())
+        kept << read(QDir(datapaths::RecycledFolder).filePath(name));
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, c.recycled);
+    // Told once when something was kept, never otherwise.
+    EXPECT_EQ(messages.size(), c.recycled.isEmpty() ? 0 : 1);
+    if (!messages.isEmpty() && !recycled().isEmpty())
+        EXPECT_TRUE(messages.first().contains(recycled().first())) << messages.first().toStdString();
+}
+
+using Outcome = NoteStore::ChangeOutcome;
+INSTANTIATE_TEST_SUITE_P(
+    NoteStore, ChangedElsewhere,
+    ::testing::Values(
+        ChangeCase{
+            "NewTextReplacesThePaneWhichIsKept", "mine", "theirs", Outcome::ReloadedKept, "theirs", "theirs", {"mine"}},
+        ChangeCase{"TheSameTextWrittenAgainKeepsNoCopy", "same", "same", Outcome::Reloaded, "same", "same", {}},
+        ChangeCase{"AnEmptyPaneJustTakesTheNewText", "", "theirs", Outcome::Reloaded, "theirs", "theirs", {}},
+        ChangeCase{"AnEmptiedFileNeverWipesThePane", "mine", "", Outcome::PaneKept, "mine", "mine", {""}},
+        ChangeCase{"AFileOfBlanksNeverWipesThePane", "mine", " \n", Outcome::PaneKept, "mine", "mine", {" \n"}}),
+    [](const ::testing::TestParamInfo<ChangeCase> &info) { return std::string(info.param.name); });

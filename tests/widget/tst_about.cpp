@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSystemTrayIcon>
+#include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
 
@@ -167,7 +168,19 @@ private slots:
                              static_cast<QWidget *>(bare->Label2), static_cast<QWidget *>(bare->page2label),
                              static_cast<QWidget *>(bare->Label3), static_cast<QWidget *>(bare->emaillabel)})
             QVERIFY2(row->isHidden(), qPrintable(row->objectName()));
-        QCOMPARE(bare->height(), 265);
+        // The two empty rows close up: the copyright line is followed by the separator.
+        QCOMPARE(bare->height(), 265 - 2 * TAboutForm::LinkRowHeight);
+        QCOMPARE(bare->Bevel1->y(), 214 - 2 * TAboutForm::LinkRowHeight);
+        QCOMPARE(bare->OKButton->y(), 224 - 2 * TAboutForm::LinkRowHeight);
+        QVERIFY(bare->Bevel1->y() - (bare->copyrightlabel->y() + bare->copyrightlabel->height()) < 40);
+    }
+
+    void copyrightLineNamesAYearAndAHolder()
+    {
+        // A year and a holder, never the bare "Copyright (c)" of earlier builds.
+        const TmbAboutDialog dialog;
+        QVERIFY2(QRegularExpression(QStringLiteral("^Copyright \\(c\\) \\d{4} \\S.*")).match(dialog.CopyrightMessage).hasMatch(),
+                 qPrintable(dialog.CopyrightMessage));
     }
 
     void releaseLine_data()

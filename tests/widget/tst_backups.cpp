@@ -174,6 +174,21 @@ private slots:
         QCOMPARE(notice.count, 0);
     }
 
+    void comingBackFromTheTrayOnTheFirstBacksUp()
+    {
+        TestHome home;
+        m_now = at(2026, 11, 30, 22, 0);
+        Tnotesform form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.hide(); // to the tray overnight; the hourly check has not come round yet
+        m_now = at(2026, 12, 1, 8, 0);
+        form.OPen2Click();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(QFileInfo::exists(home.dataFolder() + "backup/20261201 quillory_sav1.rtf"));
+        QCOMPARE(form.LastAutoBackupDay, WholeDayNumber(m_now));
+    }
+
     void backupFollowsTheDataLocation()
     {
         TestHome home;

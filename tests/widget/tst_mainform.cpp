@@ -1,12 +1,20 @@
 // The main window's construction, proportions, autosave and closing, on the offscreen platform.
 #include "app/mainform.h"
 #include "platform/richedit.h"
+#include "settings/options.h"
 #include "settings/settingsstore.h"
 #include "storage/datapaths.h"
 #include "storage/notestore.h"
 #include "support/testhome.h"
 
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDirIterator>
 #include <QElapsedTimer>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QUrl>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
@@ -16,6 +24,41 @@
 
 #include <cerrno>
 #include <cstring>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace {
+
+// Root reads and renames whatever it likes: where the test runs as root, the scope runs as
+// "nobody" (effective ids only, so the test gets root back), with the test's home handed over.
+class AsOrdinaryUser {
+public:
+    explicit AsOrdinaryUser(const QString &home)
+    {
+        if (geteuid() != 0)
+            return;
+        const passwd *nobody = getpwnam("nobody");
+        if (!nobody)
+            return;
+        QDirIterator it(home, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        bool handedOver = ::chown(QFile::encodeName(home).constData(), nobody->pw_uid, nobody->pw_gid) == 0;
+        while (it.hasNext())
+            handedOver = ::lchown(QFile::encodeName(it.next()).constData(), nobody->pw_uid, nobody->pw_gid) == 0 && handedOver;
+        m_switched = handedOver && setegid(nobody->pw_gid) == 0 && seteuid(nobody->pw_uid) == 0;
+    }
+    ~AsOrdinaryUser()
+    {
+        if (m_switched && (seteuid(0) != 0 || setegid(0) != 0))
+            qFatal("could not return to root");
+    }
+    // Whether permissions now stop this process (an ordinary user, or root turned into one).
+    bool ordinary() const { return geteuid() != 0; }
+
+private:
+    bool m_switched = false;
+};
+
+} // namespace
 
 class MainFormTest : public QObject {
     Q_OBJECT
@@ -170,20 +213,56 @@ private slots:
         QVERIFY(QFileInfo(home.notePath(1)).isFile());
     }
 
+    void unreadableNoteIsKeptAsideNotOverwritten_data()
+    {
+        QTest::addColumn<bool>("canMoveAside");
+        QTest::newRow("moved aside") << true;
+        QTest::newRow("cannot be moved aside") << false;
+    }
     void unreadableNoteIsKeptAsideNotOverwritten()
     {
+        QFETCH(bool, canMoveAside);
         TestHome home;
         writeFile(home.notePath(1), "{\\rtf1 secret}");
-        QFile::setPermissions(home.notePath(1), QFileDevice::Permissions());
-        if (QFile(home.notePath(1)).open(QIODevice::ReadOnly))
-            QSKIP("running as root: permissions do not stop reading");
-        answerNextModal([](QWidget *dialog) { dialog->close(); });
-        Tnotesform form;
-        form.notes1->setSelText("new text");
-        QTest::qWait(50);
-        QVERIFY(form.oktoquit());
+        writeFile(home.notePath(2), "{\\rtf1 lower}");
+        QVERIFY(QFile::setPermissions(home.notePath(1), QFileDevice::Permissions()));
+        const QString folder = QDir::cleanPath(home.dataFolder());
+        const auto writable = QFileInfo(folder).permissions();
+        if (!canMoveAside) // a folder that takes no renames at start
+            QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        {
+            AsOrdinaryUser user(home.path());
+            if (!user.ordinary())
+                QSKIP("running as root without a \"nobody\" account to turn into");
+            QString told;
+            const auto remember = [&told](QWidget *dialog) {
+                told = qobject_cast<QMessageBox *>(dialog)->text();
+                dialog->close();
+            };
+            answerNextModal(remember);
+            Tnotesform form;
+            QTRY_VERIFY(!told.isEmpty()); // once the window is up
+            QVERIFY2(told.contains(canMoveAside ? "It was kept as" : "It will not be overwritten"), qPrintable(told));
+            QVERIFY(form.notes2->Text().contains("lower"));
+            QVERIFY(QFile::setPermissions(folder, writable));
+            form.notes1->setSelText("new text");
+            told.clear();
+            if (canMoveAside) {
+                QVERIFY(form.oktoquit());
+                QVERIFY(readFile(home.notePath(1)).contains("new text"));
+            } else {
+                answerNextModal(remember);
+                QVERIFY(!form.oktoquit()); // the note has nowhere to go without destroying the file
+                QTRY_VERIFY(!told.isEmpty());
+                QVERIFY2(told.contains("could not be read at start and is kept as it is"), qPrintable(told));
+                QVERIFY(form.notes1->Modified());
+            }
+        }
         const QStringList aside = QDir(home.dataFolder()).entryList({"quillory_sav1.rtf.unreadable-*"});
-        QCOMPARE(aside.size(), 1);
+        QCOMPARE(aside.size(), canMoveAside ? 1 : 0);
+        const QString secret = canMoveAside ? home.dataFolder() + aside.value(0) : home.notePath(1);
+        QVERIFY(QFile::setPermissions(secret, QFileDevice::ReadOwner));
+        QCOMPARE(readFile(secret), QByteArray("{\\rtf1 secret}"));
     }
 
     void aFolderWhereANoteShouldBeIsKeptAndTheOtherNoteStillLoads()
@@ -235,10 +314,21 @@ private slots:
         writeFile(home.notePath(2), "{\\rtf1\\ansi\\deff0 before}");
         Tnotesform form;
         QVERIFY(form.notes2->Text().contains("before"));
+        QString told;
+        answerNextModal([&told](QWidget *dialog) {
+            told = qobject_cast<QMessageBox *>(dialog)->text();
+            dialog->close();
+        });
         QTest::qWait(20);
         writeFile(home.notePath(2), "{\\rtf1\\ansi\\deff0 after the sync, longer}");
         QTRY_VERIFY(form.notes2->Text().contains("after the sync"));
         QVERIFY(!form.notes2->Modified());
+        // What the pane showed is kept, and the user told where.
+        const QDir recycled(home.dataFolder() + "recycled notes");
+        const QStringList kept = recycled.entryList(QDir::Files);
+        QCOMPARE(kept.size(), 1);
+        QVERIFY(readFile(recycled.filePath(kept.first())).contains("before"));
+        QTRY_VERIFY(told.contains(recycled.filePath(kept.first())));
     }
 
     void aNoteWithWhatThePaneCannotShowIsKeptBeforeItIsFirstSavedOver_data()
@@ -345,6 +435,78 @@ private slots:
         QVERIFY(!form.saveFailed());
         QVERIFY(readFile(home.notePath(1)).contains("still here"));
         QVERIFY(!form.notes1->Modified());
+    }
+    void factoryDefaultsLeaveTheNotesToBeSaved()
+    {
+        TestHome home;
+        Tnotesform form;
+        form.notes1->setSelText("typed just before");
+        answerNextModal([](QWidget *dialog) {
+            auto *options = qobject_cast<Toptionsform *>(dialog);
+            QVERIFY(options);
+            options->defaultsbutton->click();
+            options->okbutton->click();
+        });
+        form.settingsclick();
+        QVERIFY(form.notes1->Modified());
+        QVERIFY(!form.notes2->Modified()); // the untouched note stays untouched
+        QVERIFY(form.Timer->isActive());
+        QVERIFY(form.oktoquit());
+        QVERIFY(readFile(home.notePath(1)).contains("typed just before"));
+    }
+
+    void closingAfterAFailedSaveWasUndoneGoesAhead()
+    {
+        TestHome home;
+        writeFile(home.notePath(1), "{\\rtf1\\ansi saved}");
+        Tnotesform form;
+        form.notes1->moveCursor(QTextCursor::End);
+        form.notes1->setSelText(" more");
+        QVERIFY(QFile::remove(home.notePath(1)));
+        QDir().mkpath(home.notePath(1)); // a folder where the note file should be
+        answerNextModal([](QWidget *dialog) { dialog->close(); });
+        QVERIFY(!form.oktoquit());
+        while (form.notes1->Modified() && form.notes1->CanUndo())
+            form.notes1->Undo();
+        QVERIFY(!form.notes1->Modified()); // back at the text last loaded
+        QVERIFY(form.oktoquit()); // nothing is left unsaved: close at once, without a word
+    }
+
+    void pastingACopiedFileInsertsItsPath()
+    {
+        TestHome home;
+        Tnotesform form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const QString copied = home.path() + "/report <b>1.txt";
+        writeFile(copied, "the file's text");
+        auto *mime = new QMimeData;
+        mime->setUrls({QUrl::fromLocalFile(copied)});
+        QGuiApplication::clipboard()->setMimeData(mime);
+        QSignalSpy dropped(form.notes2, &TRichEdit::filesDropped);
+        form.notes1MouseUp(form.notes2);
+        form.editorpopupPopup();
+        form.Paste1Click();
+        QCOMPARE(form.notes2->Text(), copied);
+        QCOMPARE(dropped.count(), 0); // no question which note to replace
+        QVERIFY(form.notes1->Text().isEmpty());
+    }
+
+    void aKeyboardMenuLeavesTheCurrentNote()
+    {
+        TestHome home;
+        Tnotesform form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.notes1MouseUp(form.notes1); // the last click was in the upper note
+        form.notes2->setFocus();
+        // The Menu key and Shift+F10 both come as a keyboard context menu.
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, form.notes2->cursorRect().center());
+        QApplication::sendEvent(form.notes2, &event);
+        QTRY_VERIFY(form.editorpopup->isVisible());
+        QCOMPARE(form.CurrentNote, 1);
+        QCOMPARE(form.CurrentPane, form.notes1);
+        form.editorpopup->close();
     }
 };
 

@@ -4,6 +4,7 @@
 #include "widgets/messagedialogs.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -56,6 +57,47 @@ class MsgDialogsTest : public QObject {
 private slots:
     void initTestCase() { QApplication::setApplicationDisplayName(QStringLiteral("Quillory")); }
     void cleanup() { setTaskDialogsAvailable(true); }
+
+    void markupInTextsIsShownAsTyped_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("modern");
+        QTest::newRow("message box") << 0 << true;
+        QTest::newRow("message box, classic") << 0 << false;
+        QTest::newRow("question") << 1 << true;
+        QTest::newRow("plain notice") << 2 << true;
+        QTest::newRow("confirmation") << 3 << true;
+        QTest::newRow("error") << 4 << true;
+    }
+    void markupInTextsIsShownAsTyped()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, modern);
+        setTaskDialogsAvailable(modern);
+        const QString path = QStringLiteral("/home/me/<b>notes</b>");
+        const QString note = QStringLiteral("<img src=\"x.png\"> & <i>so</i>");
+        QStringList shown;
+        bool allPlain = true;
+        answerNextModal([&](QWidget *dialog) {
+            for (QLabel *label : dialog->findChildren<QLabel *>()) {
+                if (label->text().contains(QLatin1Char('<'))) {
+                    shown << label->text();
+                    allPlain = allPlain && label->textFormat() == Qt::PlainText;
+                }
+            }
+            dialog->close();
+        });
+        switch (kind) {
+        case 0: ShowMessageBox(path, note); break;
+        case 1: AskYesNo(path, note, false, true); break;
+        case 2: ShowMessage(path + QLatin1Char('\r') + note); break;
+        case 3: ConfirmYesNo(path + QLatin1Char('\r') + note); break;
+        default: ShowError(path + QLatin1Char('\r') + note); break;
+        }
+        QVERIFY2(allPlain, qPrintable(shown.join(" | ")));
+        QVERIFY2(shown.join(QLatin1Char('\n')).contains(path), qPrintable(shown.join(" | ")));
+        QVERIFY2(shown.join(QLatin1Char('\n')).contains(note), qPrintable(shown.join(" | ")));
+    }
 
     void joinedTextHasTwoCarriageReturnsOnlyWithADetail()
     {

@@ -147,7 +147,7 @@ private slots:
             {dialog.fontsgb, "Fonts and colors", {253, 13, 230, 333}},
             {dialog.datafilesgb, "Data files and recycled notes location: ", {8, 367, 470, 130}},
             {dialog.ontopcb, "Stay on top", {24, 29, 97, 17}},
-            {dialog.onstartupcb, "Run on Windows startup", {24, 58, 185, 17}},
+            {dialog.onstartupcb, "Start when I log in", {24, 58, 185, 17}},
             {dialog.wordwrapcb, "Wordwrap", {24, 87, 134, 17}},
             {dialog.iconintraycb, "Icon in tray", {24, 116, 134, 17}},
             {dialog.cbxautobackup, "Auto-backup notes", {24, 143, 180, 24}},

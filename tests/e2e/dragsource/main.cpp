@@ -1,7 +1,9 @@
 // Stands in for a file manager in the end-to-end tests: a small window that starts dragging
-// the files named on its command line when a mouse button is pressed in it.
-//   quillory_dragsource [--at X,Y] FILE...
+// the files named on its command line when a mouse button is pressed in it; with --copy it
+// puts them on the clipboard instead, as a file manager's "Copy" does, and owns it until it ends.
+//   quillory_dragsource [--at X,Y] [--copy] FILE...
 #include <QApplication>
+#include <QClipboard>
 #include <QDrag>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -57,9 +59,17 @@ int main(int argc, char **argv)
         at = QPoint(xy.value(0).toInt(), xy.value(1).toInt());
         args = args.mid(2);
     }
+    const bool copy = !args.isEmpty() && args.first() == QLatin1String("--copy");
+    if (copy)
+        args = args.mid(1);
     QList<QUrl> urls;
     for (const QString &path : args)
         urls << QUrl::fromLocalFile(path);
+    if (copy) {
+        auto *mime = new QMimeData;
+        mime->setUrls(urls);
+        QGuiApplication::clipboard()->setMimeData(mime, QClipboard::Clipboard);
+    }
     DragSource source(urls);
     source.move(at);
     source.show();

@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Files copied in a file manager and pasted into a note arrive as their paths, as text
+// editors do: one path a line, in the system's own spelling. Only a drop replaces a note.
+QString PastedFilesText(const QStringList &paths);
