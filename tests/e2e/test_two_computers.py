@@ -362,7 +362,8 @@ class NotesOnTwoComputers(QuilloryTestCase):
         for word in ("fromA0", "fromA1", "fromA2", "andB", *words):
             self.assertIn(word, versions, f"{stage}: {word} kept")
         for computer in self.computers:
-            beside = [n for n in os.listdir(computer.synced) if "conflict" in n]
+            beside = [n for n in os.listdir(computer.synced)
+                      if "conflict" in n and not n.startswith((".syncthing.", "~syncthing~"))]
             self.assertEqual(beside, [], f"{stage}: conflict copies beside the notes on {computer.name}")
             self.assertEqual(self.strays(computer), [], stage)
 
