@@ -3,8 +3,11 @@
 #include "platform/formatsettings.h"
 #include "platform/richedit.h"
 #include "platform/terminationwatcher.h"
+#include "storage/datapaths.h"
+#include "widgets/messagedialogs.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QIcon>
 
@@ -76,8 +79,14 @@ int main(int argc, char *argv[])
     QApplication::setQuitOnLastWindowClosed(false);
 
     Tnotesform notesform(app.arguments());
-    if (notesform.isSecondInstance())
-        return 0; // the running program has been brought to the front
+    if (notesform.isSecondInstance()) {
+        if (!notesform.holderSilent())
+            return 0; // the running program has been brought to the front
+        ShowError(QStringLiteral("The notes in %1 are open in another Quillory on this computer, which does not "
+                                 "answer.\rClose that program, or end it, and start Quillory again.")
+                      .arg(QDir::toNativeSeparators(datapaths::DataFolder())));
+        return 1;
+    }
 
     TerminationWatcher termination;
     QObject::connect(&termination, &TerminationWatcher::terminationRequested, &notesform, [&notesform] {

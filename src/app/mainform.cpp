@@ -504,7 +504,9 @@ void Tnotesform::claimDataFolder()
         m_instance = new SingleInstance(this);
         connect(m_instance, &SingleInstance::activationRequested, this, &Tnotesform::OPen2Click);
     }
-    m_secondInstance = !m_instance->claim(datapaths::DataFolder());
+    const SingleInstance::Claim claim = m_instance->claimFolder(datapaths::DataFolder());
+    m_secondInstance = claim != SingleInstance::Claim::Owned;
+    m_holderSilent = claim == SingleInstance::Claim::Unreachable;
 }
 
 void Tnotesform::notes1Change()

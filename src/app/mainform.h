@@ -42,6 +42,8 @@ public:
 
     // Another running program owns the data folder; this one must not show or write anything.
     bool isSecondInstance() const { return m_secondInstance; }
+    // Another program holds the data folder but did not answer the request to show itself.
+    bool holderSilent() const { return m_holderSilent; }
 
     // ---- components ----
     TRichEdit *notes1 = nullptr;
@@ -202,6 +204,7 @@ private:
     std::unique_ptr<RichEditNotePane> m_notePanes[2];
     SingleInstance *m_instance = nullptr;
     bool m_secondInstance = false;
+    bool m_holderSilent = false;
     bool m_shownOnce = false;
     bool m_destroyed = false;
     bool m_terminating = false;

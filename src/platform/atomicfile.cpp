@@ -18,9 +18,21 @@ QString reasonOf(const QFileDevice &file, int savedErrno)
 }
 } // namespace
 
+QString linkTarget(const QString &path)
+{
+    // symLinkTarget() resolves one link at a time (relative ones against the link's folder) and
+    // also names the target of a dangling link, which canonicalFilePath() does not.
+    QFileInfo info(path);
+    for (int depth = 0; info.isSymLink() && depth < 40; ++depth)
+        info.setFile(info.symLinkTarget());
+    return info.isSymLink() ? path : info.filePath();
+}
+
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error)
 {
-    QSaveFile file(path);
+    // A note file that is a link (into a synced folder, say) stays a link: the new content
+    // replaces the file it points to, in that file's folder.
+    QSaveFile file(linkTarget(path));
     errno = 0;
     const auto fail = [&](const QString &reason) {
         if (error)
@@ -28,7 +40,7 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *
         file.cancelWriting();
         return false;
     };
-    const QFileInfo target(path);
+    const QFileInfo target(file.fileName());
     if (target.isDir())
         return fail(QStringLiteral("%1 is a folder").arg(path));
     // Replacing by rename would get past a file the user made read-only: respect it.

@@ -7,7 +7,12 @@
 // the old or the new file: a temporary file in the same folder, flushed to disk, then
 // renamed over the target. On failure the old file is untouched and *error holds the
 // system's reason.
+// A link is followed: the file it points to is replaced, the link stays.
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error = nullptr);
+
+// The file a path finally names, links followed (also when the last one dangles); the path
+// itself when it is no link or the links loop.
+QString linkTarget(const QString &path);
 
 // Reads a whole file; on failure *error holds the system's reason.
 bool readWholeFile(const QString &path, QByteArray *bytes, QString *error = nullptr);

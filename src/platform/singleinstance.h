@@ -8,21 +8,34 @@
 
 class QLocalServer;
 
-// One writer per data folder: the first program to claim a folder holds a lock file in it
-// and listens on a local socket named after it; a second start asks the first to come to
-// the front and steps back.
+// One writer per data folder on this computer: the first program to claim a folder holds a
+// lock file and listens on a local socket, both named after the folder's canonical path; a
+// second start asks the first to come to the front and steps back.
+//
+// The lock lives in the user's runtime folder ($XDG_RUNTIME_DIR), not in the data folder: a
+// data folder that a sync engine mirrors would carry the lock of the other computer along,
+// and that lock says nothing about who writes here.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
     explicit SingleInstance(QObject *parent = nullptr);
     ~SingleInstance() override;
 
-    // True when this process now owns the folder (or the folder cannot hold a lock at all).
-    // False when another running program owns it; that program has been asked to show itself.
-    bool claim(const QString &dataFolder);
+    enum class Claim {
+        Owned,       // this process now owns the folder (or no lock can be kept at all)
+        Activated,   // another running program owns it and has been asked to show itself
+        Unreachable, // another program holds the lock but does not answer
+    };
+    Claim claimFolder(const QString &dataFolder);
+    // True for Owned.
+    bool claim(const QString &dataFolder) { return claimFolder(dataFolder) == Claim::Owned; }
     void release();
 
     static QString serverName(const QString &dataFolder);
+    // Where the lock of a data folder is kept.
+    static QString lockPath(const QString &dataFolder);
+    // The folder for locks: $XDG_RUNTIME_DIR, or Qt's per-user fallback when it is unset.
+    static QString lockFolder();
 
 signals:
     void activationRequested();

@@ -84,10 +84,12 @@ NoteFile::LoadResult NoteFile::load(NotePane &pane, QString *message)
     } else {
         error = QCoreApplication::translate("NoteFile", "it is a folder");
     }
-    // Keep what is there: move it aside so the pane's next save cannot replace it.
-    const QString aside = file + QStringLiteral(".unreadable-")
+    // Keep what is there: move it aside so the pane's next save cannot replace it. A note file
+    // that is a link stays one: the file it points to is moved, and the next save fills its place.
+    const QString real = linkTarget(file);
+    const QString aside = real + QStringLiteral(".unreadable-")
                           + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    if (QFile::rename(file, aside)) {
+    if (QFile::rename(real, aside)) {
         *message = QCoreApplication::translate("NoteFile", "The note file\r%1\rcould not be read (%2).\r"
                                                            "It was kept as\r%3")
                        .arg(file, error, aside);
@@ -146,7 +148,7 @@ bool NoteFile::keepOtherVersion(QString *keptAside, QString *error)
 {
     const QString file = path();
     const QString target = recycledName(QStringLiteral("changed elsewhere"));
-    if (!QFile::rename(file, target)) {
+    if (!QFile::rename(linkTarget(file), target)) { // a link stays in place for the save
         *error = QCoreApplication::translate("NoteFile",
                                              "%1 was changed by another program, and that version could not be "
                                              "kept in %2.")

@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QTimer>
 
 NoteStore::NoteStore(NotePane &upper, NotePane &lower, OneShotTimerFactory timers, QObject *parent)
     : QObject(parent)
@@ -106,24 +107,49 @@ bool NoteStore::saveBeforeQuitting()
 void NoteStore::watch()
 {
     // Sync tools replace files by renaming over them (a folder change), editors rewrite them
-    // in place (a file change): watch both.
+    // in place (a file change): watch both. A note file that is a link is watched where it
+    // really lives. The recycled-notes folder is watched for the other computer's conflict copies.
     delete m_watcher;
     m_watcher = new QFileSystemWatcher(this);
+    m_conflicts.reset(datapaths::DataFolder(), datapaths::NamePart(datapaths::NotePrefix), datapaths::RecycledFolder);
     const auto watchAgain = [this] {
-        const QString folder = datapaths::DataFolder();
-        if (!folder.isEmpty() && QFileInfo(folder).isDir() && !m_watcher->directories().contains(folder))
-            m_watcher->addPath(folder);
-        for (const NoteFile &file : m_files)
-            if (QFileInfo(file.path()).isFile() && !m_watcher->files().contains(file.path()))
-                m_watcher->addPath(file.path());
+        QStringList folders{datapaths::DataFolder(), datapaths::RecycledFolder};
+        QStringList files;
+        for (const NoteFile &file : m_files) {
+            const QString real = linkTarget(file.path());
+            files << real;
+            folders << QFileInfo(real).absolutePath();
+        }
+        for (const QString &folder : std::as_const(folders))
+            if (!folder.isEmpty() && QFileInfo(folder).isDir() && !m_watcher->directories().contains(folder))
+                m_watcher->addPath(folder);
+        for (const QString &file : std::as_const(files))
+            if (QFileInfo(file).isFile() && !m_watcher->files().contains(file))
+                m_watcher->addPath(file);
     };
     const auto onChange = [this, watchAgain] {
         noteFilesChanged();
+        conflictCopiesChanged();
         watchAgain();
     };
     connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, onChange);
     connect(m_watcher, &QFileSystemWatcher::fileChanged, this, onChange);
     watchAgain();
+    // Copies left while the program was not running are told once the window is up.
+    QTimer::singleShot(0, this, &NoteStore::conflictCopiesChanged);
+}
+
+void NoteStore::conflictCopiesChanged()
+{
+    const conflictcopies::Watch::News news = m_conflicts.check();
+    if (news.isEmpty())
+        return;
+    for (const conflictcopies::Recycled &copy : news.moved)
+        qCInfo(lcQuillory) << "moved the conflict copy" << copy.from << "to" << copy.to;
+    for (const QString &path : news.arrived)
+        qCInfo(lcQuillory) << "the other computer kept the conflict copy" << path;
+    // Recorded before it is shown: a change noticed while the message is open is not told twice.
+    emit messageToShow(news.text());
 }
 
 void NoteStore::noteFilesChanged()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "storage/conflictcopies.h"
 #include "storage/notefiles.h"
 #include "storage/oneshottimer.h"
 
@@ -53,6 +54,10 @@ public:
     // or written is taken once its size and time have been still for SettleMilliseconds. A sync
     // engine that has just written a note file may call this too.
     void noteFilesChanged();
+    // Something in the data folder or the recycled notes changed: sync engines' conflict copies
+    // beside the notes are moved into the recycled notes, and those the other computer moved
+    // there are told (each once).
+    void conflictCopiesChanged();
 
     // What happened to a pane when another program's version of its file was taken.
     enum class ChangeOutcome {
@@ -92,5 +97,6 @@ private:
     std::unique_ptr<OneShotTimer> m_settle;
     std::array<QString, 2> m_settling; // the stamp each changed file had when last looked at
     QFileSystemWatcher *m_watcher = nullptr;
+    conflictcopies::Watch m_conflicts;
     bool m_saveFailed = false;
 };

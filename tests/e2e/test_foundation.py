@@ -1,6 +1,7 @@
 """A new user's first minutes: the window, typing, autosave, a crash, closing, a second start."""
 
 import os
+import signal
 import subprocess
 import time
 import unittest
@@ -67,6 +68,23 @@ class FirstRun(QuilloryTestCase):
         first = self.process
         self.assertEqual(self.launch_second(), 0)
         self.assertEqual(len(self.search_windows()), 1)
+        self.assertIsNone(first.poll())
+
+    def test_second_start_tells_when_the_first_does_not_answer(self):
+        self.start()
+        first = self.process
+        first.send_signal(signal.SIGSTOP)  # hung: holds the data folder, answers nothing
+        self.addCleanup(lambda: first.poll() is None and first.send_signal(signal.SIGCONT))
+        second = subprocess.Popen([BIN], env=self.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: second.poll() is None and (second.kill(), second.wait()))
+        self.process = second
+        message = self.wait_named_window("^Quillory$", timeout=30)
+        self.screenshot("second-start-no-answer")
+        self.activate(message)
+        self.key("Return")
+        self.assertEqual(second.wait(timeout=15), 1)
+        self.process = first
+        first.send_signal(signal.SIGCONT)
         self.assertIsNone(first.poll())
 
     def test_logout_saves_the_last_words(self):

@@ -262,6 +262,64 @@ TEST_F(NoteStoreTest, FollowingANewLocationKeepsItsNotesAndWritesBothPanesThere)
     EXPECT_EQ(read(notePath(2)), QByteArray("lower"));
 }
 
+// A note file that is a link into a synced folder stays a link: saves, and the copy kept of
+// another program's version, act on the file it points to.
+TEST_F(NoteStoreTest, ANoteFileThatIsALinkStaysOne)
+{
+    QTemporaryDir synced;
+    const QString real = synced.filePath(QStringLiteral("quillory_sav1.rtf"));
+    write(real, "shared");
+    ASSERT_TRUE(QFile::link(real, notePath(1)));
+    store->load();
+    EXPECT_EQ(upper.content, QByteArray("shared"));
+    upper.type(" mine");
+    ASSERT_TRUE(store->save());
+    EXPECT_TRUE(QFileInfo(notePath(1)).isSymLink());
+    EXPECT_EQ(read(real), QByteArray("shared mine"));
+
+    upper.type(" more");
+    write(real, "theirs"); // the other computer's version arrives under unsaved changes
+    store->noteFilesChanged();
+    clock.advance(NoteStore::SettleMilliseconds);
+    ASSERT_TRUE(store->save());
+    EXPECT_TRUE(QFileInfo(notePath(1)).isSymLink());
+    EXPECT_EQ(read(real), QByteArray("shared mine more"));
+    const QStringList kept = recycled();
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(read(QDir(datapaths::RecycledFolder).filePath(kept.first())), QByteArray("theirs"));
+}
+
+// Conflict copies beside the notes go into the recycled notes; those the other computer put
+// there are told too; each once.
+TEST_F(NoteStoreTest, ConflictCopiesAreRecycledAndToldOnce)
+{
+    const QString beside = dir.filePath(QStringLiteral("quillory_sav1.sync-conflict-20261214-130501-ABCDEF7.rtf"));
+    write(QDir(datapaths::RecycledFolder).filePath(QStringLiteral("quillory_sav2 (conflicted copy 2026-12-13 080000).rtf")),
+          "told before");
+    write(beside, "left while closed");
+    store->load();
+    store->watch();
+    store->conflictCopiesChanged();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.first().contains(QStringLiteral("upper note (Syncthing, ABCDEF7, 2026-12-14 13:05:01)")))
+        << messages.first().toStdString();
+    EXPECT_FALSE(messages.first().contains(QStringLiteral("2026-12-13"))) << "a copy already there is no news";
+    EXPECT_FALSE(QFileInfo::exists(beside));
+    EXPECT_TRUE(recycled().contains(QFileInfo(beside).fileName()));
+
+    // The other computer moved its conflict copy into the shared recycled notes.
+    const QString arrived =
+        QDir(datapaths::RecycledFolder).filePath(QStringLiteral("quillory_sav2 (Anna's conflicted copy 2026-12-14).rtf"));
+    write(arrived, "from the other computer");
+    store->conflictCopiesChanged();
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_TRUE(messages.last().contains(QStringLiteral("lower note"))) << messages.last().toStdString();
+    EXPECT_TRUE(messages.last().contains(QDir::toNativeSeparators(arrived))) << messages.last().toStdString();
+    store->conflictCopiesChanged();
+    store->noteFilesChanged();
+    EXPECT_EQ(messages.size(), 2);
+}
+
 TEST_F(NoteStoreTest, AfterAFailedSaveIsUndoneClosingGoesAhead)
 {
     store->load();

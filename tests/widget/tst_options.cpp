@@ -809,7 +809,8 @@ private slots:
         QVERIFY(form.followDataFolder(true));
         QVERIFY(!form.isSecondInstance());
         QVERIFY(QFileInfo(exeFolder.filePath("recycled notes")).isDir());
-        QVERIFY(QFileInfo::exists(exeFolder.filePath(".quillory.lock")));
+        QVERIFY(QFileInfo::exists(SingleInstance::lockPath(exeFolder.path())));
+        QVERIFY(!QFileInfo::exists(exeFolder.filePath(".quillory.lock")));
         // The earlier note there is kept under a new name and the user is told.
         const QStringList kept = QDir(exeFolder.path()).entryList({"quillory_sav2 (kept *).rtf"});
         QCOMPARE(kept.size(), 1);
