@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFontDatabase>
 #include <QFontDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <QListView>
 #include <QPainter>
 #include <QPixmap>
+#include <QSignalBlocker>
 #include <QStringListModel>
 #include <QVBoxLayout>
 
@@ -98,8 +100,10 @@ NoteFontDialog::NoteFontDialog(QWidget *parent)
         if (!isSizeList(list))
             continue;
         m_sizeList = list;
-        // The picker refills its size list whenever the family or style changes.
-        connect(list->model(), &QAbstractItemModel::modelReset, this, &NoteFontDialog::limitSizeList);
+        // The picker refills its size list whenever the family or style changes, and then
+        // picks a row by its place in its own list: ours replaces it only after that.
+        connect(list->model(), &QAbstractItemModel::modelReset, this, &NoteFontDialog::limitSizeList,
+                Qt::QueuedConnection);
         limitSizeList();
     }
 }
@@ -111,11 +115,22 @@ QString NoteFontDialog::sizeLimitMessage()
 
 void NoteFontDialog::limitSizeList()
 {
-    const auto *model = qobject_cast<const QStringListModel *>(m_sizeList->model());
-    const QStringList sizes = model->stringList();
-    for (int row = 0; row < sizes.size(); ++row) {
-        const int size = sizes.at(row).toInt();
-        m_sizeList->setRowHidden(row, size < smallestSize || size > largestSize);
+    // The sizes the notes allow, every one of them, whatever the font's own list holds.
+    auto *model = qobject_cast<QStringListModel *>(m_sizeList->model());
+    QStringList allowed;
+    for (int size = smallestSize; size <= largestSize; ++size)
+        allowed << QString::number(size);
+    if (model->stringList() == allowed)
+        return;
+    model->setStringList(allowed); // resets the model: this runs once more and stops above
+    for (auto *edit : fontPicker->findChildren<QLineEdit *>()) {
+        if (!qobject_cast<const QIntValidator *>(edit->validator()))
+            continue;
+        const int row = allowed.indexOf(edit->text());
+        if (row >= 0) {
+            const QSignalBlocker quiet(m_sizeList->selectionModel());
+            m_sizeList->setCurrentIndex(model->index(row));
+        }
     }
 }
 
@@ -143,17 +158,56 @@ void NoteFontDialog::setAttributes(const TextAttributes &attributes)
     font.setUnderline(attributes.style & fontstyle::Underline);
     font.setStrikeOut(attributes.style & fontstyle::StrikeOut);
     fontPicker->setCurrentFont(font);
-    m_givenName = attributes.name;
-    m_shownFamily = fontPicker->currentFont().family();
+    // The picker names styles as the font does ("Book", "Oblique", ...) and falls back on
+    // any entry for a style it cannot name: start from the entry that is the text's style.
+    const QString shownFamily = fontPicker->currentFont().family();
+    const QString style = styleEntryFor(shownFamily, font.bold(), font.italic());
+    if (!style.isEmpty()) {
+        QFont exact(shownFamily);
+        exact.setStyleName(style);
+        exact.setPointSize(attributes.size);
+        exact.setUnderline(font.underline());
+        exact.setStrikeOut(font.strikeOut());
+        fontPicker->setCurrentFont(exact);
+    }
+    m_given = attributes;
+    m_shown = fontPicker->currentFont();
     selectColor(attributes.color);
+    m_shownColor = colorBox->currentIndex();
+}
+
+QString NoteFontDialog::styleEntryFor(const QString &family, bool bold, bool italic)
+{
+    QString best;
+    for (const QString &style : QFontDatabase::styles(family)) {
+        if (QFontDatabase::bold(family, style) != bold || QFontDatabase::italic(family, style) != italic)
+            continue;
+        // Of several (Book and Condensed, say), the plainest: the shortest name.
+        if (best.isEmpty() || style.size() < best.size())
+            best = style;
+    }
+    return best;
 }
 
 TextAttributes NoteFontDialog::attributes() const
 {
+    // Only what the user changed changes: a style the picker cannot show for this family
+    // (bold where the list has no "Bold") is kept as the text had it.
     const QFont font = fontPicker->currentFont();
-    const unsigned char style = fontStyleOf(font);
-    const QString name = font.family() == m_shownFamily ? m_givenName : font.family();
-    return TextAttributes{name, font.pointSize(), style, colorBox->currentData().value<QColor>()};
+    const auto changed = [&](auto now, auto before) { return now != before; };
+    TextAttributes chosen = m_given;
+    if (changed(font.family(), m_shown.family()))
+        chosen.name = font.family();
+    if (changed(font.pointSize(), m_shown.pointSize()))
+        chosen.size = font.pointSize();
+    const unsigned char now = fontStyleOf(font);
+    const unsigned char before = fontStyleOf(m_shown);
+    for (unsigned char bit : {fontstyle::Bold, fontstyle::Italic, fontstyle::Underline, fontstyle::StrikeOut})
+        if ((now & bit) != (before & bit))
+            chosen.style = (chosen.style & ~bit) | (now & bit);
+    if (colorBox->currentIndex() != m_shownColor)
+        chosen.color = colorBox->currentData().value<QColor>();
+    return chosen;
 }
 
 bool NoteFontDialog::eventFilter(QObject *watched, QEvent *event)
