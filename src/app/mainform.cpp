@@ -28,6 +28,7 @@
 #include "storage/notesrelocation.h"
 #include "storage/recycling.h"
 #include "widgets/aboutbox.h"
+#include "widgets/helpwindow.h"
 #include "widgets/messagedialogs.h"
 #include "widgets/rounding.h"
 
@@ -47,6 +48,7 @@
 #include <QSessionManager>
 #include <QSplitter>
 #include <QSystemTrayIcon>
+#include <QTextCursor>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -102,7 +104,8 @@ Tnotesform::Tnotesform(const QStringList &arguments, QWidget *parent)
     ActiveNote = 1;                                        // 12
     ActiveCaret = 0;
     readregistry();                                        // 13
-    CurrentNote = 1;                                       // 14
+    // The note that gets the caret at start is the one the menu's keys act on.
+    CurrentNote = ActiveNote == 2 ? 2 : 1;                 // 14
     SetWordwrap();                                         // 15
     if (Settings.OnTop)                                    // 16: before the first show: no flash, no activation
         ApplyStayOnTop();
@@ -690,17 +693,23 @@ void Tnotesform::watchNoteFiles()
 
 bool Tnotesform::IsokOSfortransparency() const
 {
-    const bool available = transparencyAvailableOn(QGuiApplication::platformName());
+    const bool available = windowOpacityShows(QGuiApplication::platformName());
     if (!available && QGuiApplication::platformName() != QLatin1String("offscreen"))
-        qCInfo(lcQuillory) << "this desktop does not let programs set a window's opacity ("
-                           << QGuiApplication::platformName() << "); the window stays opaque";
+        qCInfo(lcQuillory) << "a window's opacity does not show on this desktop ("
+                           << QGuiApplication::platformName() << ", no compositing manager); the window stays opaque";
     return available;
 }
 
 void Tnotesform::LayerForm(int amount)
 {
-    if (!TransparencySupported)
+    // A compositing manager may have started or stopped since the last look.
+    if (const bool supported = windowOpacityShows(QGuiApplication::platformName()); supported != TransparencySupported)
+        TransparencySupported = IsokOSfortransparency();
+    if (!TransparencySupported) {
+        if (windowOpacity() < 1.0)
+            setWindowOpacity(1.0);
         return;
+    }
     setWindowOpacity((amount & 0xFF) / 255.0);
 }
 
@@ -863,14 +872,22 @@ void Tnotesform::DateAndTime(QAction *sender)
 
 void Tnotesform::sendemailClick()
 {
-    if (TRichEdit *pane = currentPane())
-        shell::OpenLink(links::MailTarget(pane->SelText()));
+    TRichEdit *pane = currentPane();
+    if (!pane)
+        return;
+    const QString target = links::MailTarget(pane->SelText());
+    if (!shell::OpenLink(target))
+        ShowMessageBox(QStringLiteral("No e-mail could be started to this address"), target);
 }
 
 void Tnotesform::openurlClick()
 {
-    if (TRichEdit *pane = currentPane())
-        shell::OpenLink(links::UrlTarget(pane->SelText()));
+    TRichEdit *pane = currentPane();
+    if (!pane)
+        return;
+    const QString target = links::UrlTarget(pane->SelText());
+    if (!shell::OpenLink(target))
+        ShowMessageBox(QStringLiteral("This web address could not be opened"), target);
 }
 
 void Tnotesform::finditemClick()
@@ -991,8 +1008,12 @@ bool Tnotesform::recycle(const QByteArray &rtf)
 
 void Tnotesform::emptyPane(TRichEdit *pane)
 {
+    // One undo step: the first Undo brings the whole note back.
+    QTextCursor oneStep(pane->document());
+    oneStep.beginEditBlock();
     pane->Clear(); // counts as a change: the autosave stores the empty note
     ResetPaneFormatting(*pane);
+    oneStep.endEditBlock();
 }
 
 void Tnotesform::ClearnoteClick()
@@ -1177,6 +1198,7 @@ void Tnotesform::settingsclick()
         m_optionsform->activateWindow();
         return;
     }
+    TransparencySupported = windowOpacityShows(QGuiApplication::platformName()); // offered only where it shows
     {
         Toptionsform dialog(*this, this);
         m_optionsform = &dialog;
@@ -1282,10 +1304,14 @@ void Tnotesform::helpClick()
         ShowMessageBox(QStringLiteral("Cannot find the help file"), path);
         return;
     }
-    if (!shell::OpenLocalDocument(path)) {
-        qCWarning(lcQuillory) << "no program opened the help file" << path;
-        ShowMessageBox(QStringLiteral("No program could open the help file"), path);
-    }
+    if (shell::OpenLocalDocument(path))
+        return;
+    // No viewer on this desktop: the page is shown in a window of our own.
+    qCInfo(lcQuillory) << "no program opened the help file; showing it in the help window" << path;
+    if (!m_helpWindow)
+        m_helpWindow = new HelpWindow(this);
+    if (!m_helpWindow->showPage(path))
+        ShowMessageBox(QStringLiteral("The help file could not be read"), path);
 }
 
 void Tnotesform::abtClick()

@@ -11,6 +11,7 @@
 #include <memory>
 
 class ExportDialog;
+class HelpWindow;
 class NoteFinder;
 class PaneKeyFilter;
 class QAction;
@@ -233,6 +234,7 @@ private:
     int m_minimiseAttempts = 0;      // timer1 waits for the window to be mapped
 
     QPointer<QDialog> m_optionsform; // the settings dialog while it is open
+    HelpWindow *m_helpWindow = nullptr; // the help page where no viewer opens it
 
     // ---- files in and out ----
     std::unique_ptr<ExportDialog> m_exportDialog; // owns SaveDialog
