@@ -16,6 +16,7 @@
 #include <QPixmap>
 #include <QSignalBlocker>
 #include <QStringListModel>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -71,6 +72,31 @@ NoteFontDialog::NoteFontDialog(QWidget *parent)
     fontPicker->setWindowFlags(Qt::Widget);
     fontPicker->setSizeGripEnabled(false);
     fontPicker->installEventFilter(this);
+    // Another family keeps the style the text has, as far as the family has it: the picker
+    // on its own would take any entry when the names differ ("Book" where it looked for
+    // "Normal"), often an italic one.
+    connect(fontPicker, &QFontDialog::currentFontChanged, this, [this](const QFont &font) {
+        if (font.family() == m_pickerFamily) {
+            m_pickerBold = font.bold();
+            m_pickerItalic = font.italic();
+            return;
+        }
+        m_pickerFamily = font.family();
+        if (font.bold() == m_pickerBold && font.italic() == m_pickerItalic)
+            return;
+        QTimer::singleShot(0, this, [this, family = font.family()] {
+            const QString style = styleEntryFor(family, m_pickerBold, m_pickerItalic);
+            const QFont now = fontPicker->currentFont();
+            if (style.isEmpty() || now.family() != family)
+                return;
+            QFont kept(family);
+            kept.setStyleName(style);
+            kept.setPointSize(now.pointSize());
+            kept.setUnderline(now.underline());
+            kept.setStrikeOut(now.strikeOut());
+            fontPicker->setCurrentFont(kept);
+        });
+    });
 
     colorBox = new QComboBox;
     colorBox->setObjectName(QStringLiteral("colorBox"));
@@ -172,6 +198,9 @@ void NoteFontDialog::setAttributes(const TextAttributes &attributes)
     }
     m_given = attributes;
     m_shown = fontPicker->currentFont();
+    m_pickerFamily = m_shown.family();
+    m_pickerBold = font.bold();
+    m_pickerItalic = font.italic();
     selectColor(attributes.color);
     m_shownColor = colorBox->currentIndex();
 }

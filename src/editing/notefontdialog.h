@@ -48,4 +48,8 @@ private:
     TextAttributes m_given;
     QFont m_shown;
     int m_shownColor = -1;
+    // The family the picker shows, and the style to keep when the user picks another family.
+    QString m_pickerFamily;
+    bool m_pickerBold = false;
+    bool m_pickerItalic = false;
 };

@@ -1,6 +1,8 @@
 #include "platform/richedit.h"
 
 #include "platform/atomicfile.h"
+#include "platform/ownfont.h"
+#include "platform/pastedrichtext.h"
 #include "platform/rtf/rtfreader.h"
 #include "platform/rtf/rtfwriter.h"
 
@@ -15,6 +17,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextFrame>
 #include <QTextList>
 #include <QUrl>
@@ -432,6 +435,14 @@ void TRichEdit::loadBytes(const QByteArray &bytes)
     } else {
         m_textEncoding = TextEncoding::Utf8;
     }
+    // Text read back looks as it did when written, whatever the default font is now: what
+    // the file does not say is plain (not bold, not italic) in the default family and size.
+    QFont plain = fresh->defaultFont();
+    plain.setBold(false);
+    plain.setItalic(false);
+    plain.setUnderline(false);
+    plain.setStrikeOut(false);
+    giveTextItsOwnFont(*fresh, plain);
     fresh->setUndoRedoEnabled(true);
     adoptDocument(fresh);
 }
@@ -520,6 +531,15 @@ void TRichEdit::insertFromMimeData(const QMimeData *source)
     const QStringList files = localFiles(source);
     if (!files.isEmpty()) {
         emit filesDropped(files);
+        return;
+    }
+    if (pastedrichtext::handles(*source)) {
+        QTextCursor c = textCursor();
+        c.beginEditBlock(); // one undo step, the replaced selection included
+        c.insertFragment(pastedrichtext::keepable(*source, *document()));
+        c.endEditBlock();
+        setTextCursor(c);
+        ensureCursorVisible();
         return;
     }
     QTextEdit::insertFromMimeData(source);

@@ -560,6 +560,38 @@ private slots:
         QCOMPARE(dialog.attributes(), expected);
     }
 
+    void pickingAnotherFamilyKeepsTheStyle_data()
+    {
+        QTest::addColumn<int>("style");
+        QTest::newRow("regular") << 0;
+        QTest::newRow("bold") << int(fontstyle::Bold);
+        QTest::newRow("bold italic") << int(fontstyle::Bold | fontstyle::Italic);
+    }
+    void pickingAnotherFamilyKeepsTheStyle()
+    {
+        // DejaVu Serif names its regular style "Book" and lists Condensed and Italic styles
+        // beside it: the picker alone would take an italic one.
+        QFETCH(int, style);
+        const QString family = QStringLiteral("DejaVu Serif");
+        if (!QFontDatabase::families().contains(family))
+            QSKIP("DejaVu Serif is not installed (fonts-dejavu-core)");
+        NoteFontDialog dialog;
+        dialog.show();
+        dialog.setAttributes({QStringLiteral("Liberation Mono"), 12, static_cast<unsigned char>(style), QColor(Qt::black)});
+        QListView *families = nullptr;
+        for (QListView *list : dialog.fontPicker->findChildren<QListView *>())
+            if (auto *model = qobject_cast<QStringListModel *>(list->model()); model && model->stringList().contains(family))
+                families = list;
+        QVERIFY(families);
+        const auto *model = qobject_cast<QStringListModel *>(families->model());
+        families->setCurrentIndex(model->index(model->stringList().indexOf(family)));
+        QTRY_COMPARE(dialog.fontPicker->currentFont().family(), family);
+        QTRY_COMPARE(int(dialog.attributes().style), style);
+        QCOMPARE(dialog.fontPicker->currentFont().italic(), bool(style & fontstyle::Italic));
+        QCOMPARE(dialog.attributes().name, family);
+        QCOMPARE(dialog.attributes().size, 12);
+    }
+
     void fontDialogKeepsAMissingFontsNameUnlessAnotherIsPicked()
     {
         NoteFontDialog dialog;
