@@ -72,6 +72,15 @@ NoteFontDialog::NoteFontDialog(QWidget *parent)
     fontPicker->setWindowFlags(Qt::Widget);
     fontPicker->setSizeGripEnabled(false);
     fontPicker->installEventFilter(this);
+    // The picker closes itself on Enter in its lists: that is this dialog's OK (or Cancel),
+    // and the picker stays in it.
+    connect(fontPicker, &QDialog::finished, this, [this](int result) {
+        fontPicker->show();
+        if (result == QDialog::Accepted)
+            accept();
+        else
+            reject();
+    });
     // Another family keeps the style the text has, as far as the family has it: the picker
     // on its own would take any entry when the names differ ("Book" where it looked for
     // "Normal"), often an italic one.
@@ -241,12 +250,20 @@ TextAttributes NoteFontDialog::attributes() const
 
 bool NoteFontDialog::eventFilter(QObject *watched, QEvent *event)
 {
-    // Esc in the picker would close only the picker, leaving an empty dialog: it cancels
-    // this dialog instead.
-    if (watched == fontPicker && event->type() == QEvent::KeyPress
-        && static_cast<QKeyEvent *>(event)->matches(QKeySequence::Cancel)) {
-        reject();
-        return true;
+    // Esc and Enter in the picker would close only the picker, leaving an empty dialog: they
+    // cancel or confirm this dialog instead.
+    if (watched == fontPicker && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->matches(QKeySequence::Cancel)) {
+            reject();
+            return true;
+        }
+        if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier) {
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                accept();
+                return true;
+            }
+        }
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -435,6 +435,9 @@ void TRichEdit::loadBytes(const QByteArray &bytes)
     } else {
         m_textEncoding = TextEncoding::Utf8;
     }
+    // Reading starts the document afresh, its margins too: the pane's padding is the same
+    // for a note read from its file as for one typed in this session.
+    applyDefaultsTo(fresh);
     // Text read back looks as it did when written, whatever the default font is now: what
     // the file does not say is plain (not bold, not italic) in the default family and size.
     QFont plain = fresh->defaultFont();

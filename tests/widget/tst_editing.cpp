@@ -445,6 +445,20 @@ private slots:
         form.fontchangeClick();
         QVERIFY(closedByEscape);
         QCOMPARE(int(styleAt(pane, 0)), int(fontstyle::Italic));
+        // Enter in the picker's fields is the dialog's OK, not the end of the picker alone.
+        bool closedByEnter = false;
+        answerNextModal([&closedByEnter](QWidget *dialog) {
+            auto *fonts = qobject_cast<NoteFontDialog *>(dialog);
+            QListView *list = fonts->fontPicker->findChild<QListView *>();
+            list->setFocus();
+            QTest::keyClick(list, Qt::Key_Return);
+            closedByEnter = !fonts->isVisible() && fonts->result() == QDialog::Accepted;
+            if (!closedByEnter)
+                fonts->reject();
+        });
+        form.fontchangeClick();
+        QVERIFY(closedByEnter);
+        QCOMPARE(int(styleAt(pane, 0)), int(fontstyle::Italic)); // unchanged: nothing was changed
 
         TextAttributes shown;
         QString family; // one this machine has in bold
