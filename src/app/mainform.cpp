@@ -122,8 +122,13 @@ Tnotesform::Tnotesform(const QStringList &arguments, QWidget *parent)
     Timer->stop(); // filling the panes is no change to save
     saveAtLatest->stop();
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) { // 21
-        if (state != Qt::ApplicationActive && Settings.Transparent)
-            settransparent(); // deactivation; activation changes nothing
+        if (state == Qt::ApplicationActive)
+            return; // activation changes nothing
+        // A compositing manager may have started or stopped since the last look.
+        if (windowOpacityShows(QGuiApplication::platformName()) != TransparencySupported)
+            TransparencySupported = IsokOSfortransparency();
+        if (Settings.Transparent)
+            settransparent();
     });
     StartMinimized = m_arguments.size() > 1 && m_arguments.at(1).toUpper() == QLatin1String("-MINIMIZED"); // 22
     // An activation racing the minimise would bring the window straight back.
@@ -702,12 +707,9 @@ bool Tnotesform::IsokOSfortransparency() const
 
 void Tnotesform::LayerForm(int amount)
 {
-    // A compositing manager may have started or stopped since the last look.
-    if (const bool supported = windowOpacityShows(QGuiApplication::platformName()); supported != TransparencySupported)
-        TransparencySupported = IsokOSfortransparency();
     if (!TransparencySupported) {
         if (windowOpacity() < 1.0)
-            setWindowOpacity(1.0);
+            setWindowOpacity(1.0); // the compositing manager stopped: nothing see-through is left
         return;
     }
     setWindowOpacity((amount & 0xFF) / 255.0);
