@@ -700,8 +700,12 @@ bool Tnotesform::IsokOSfortransparency() const
 {
     const bool available = windowOpacityShows(QGuiApplication::platformName());
     if (!available && QGuiApplication::platformName() != QLatin1String("offscreen"))
-        qCInfo(lcQuillory) << "a window's opacity does not show on this desktop ("
-                           << QGuiApplication::platformName() << ", no compositing manager); the window stays opaque";
+        qCInfo(lcQuillory).noquote() << "a window's opacity does not show on this desktop ("
+                                     << QGuiApplication::platformName()
+                                     << (QGuiApplication::platformName() == QLatin1String("xcb")
+                                             ? QStringLiteral(", no compositing manager")
+                                             : QString())
+                                     << "); the window stays opaque";
     return available;
 }
 

@@ -1,7 +1,6 @@
 #include "platform/richedit.h"
 
 #include "platform/atomicfile.h"
-#include "platform/ownfont.h"
 #include "platform/pastedrichtext.h"
 #include "platform/rtf/rtfreader.h"
 #include "platform/rtf/rtfwriter.h"
@@ -242,12 +241,18 @@ void TRichEdit::setPaneFont(const TextAttributes &font)
 TextAttributes TRichEdit::DefAttributes() const
 {
     const QFont f = document()->defaultFont();
-    return TextAttributes{f.family(), qRound(f.pointSizeF()), fontStyleOf(f), palette().color(QPalette::Text)};
+    return TextAttributes{f.family(), qRound(f.pointSizeF()), m_defaultStyle, palette().color(QPalette::Text)};
 }
 
 void TRichEdit::setDefAttributes(const TextAttributes &attributes)
 {
-    document()->setDefaultFont(fontOf(attributes));
+    // The default style is given to new text (the caret's format), never lent to text that
+    // names no style of its own: such text is plain, as a note file read back says, so a
+    // bold or italic default font does not restyle what is written.
+    m_defaultStyle = attributes.style;
+    TextAttributes plain = attributes;
+    plain.style = 0;
+    document()->setDefaultFont(fontOf(plain));
     QPalette p = palette();
     if (attributes.color.isValid()) {
         p.setColor(QPalette::Active, QPalette::Text, attributes.color);
@@ -438,14 +443,6 @@ void TRichEdit::loadBytes(const QByteArray &bytes)
     // Reading starts the document afresh, its margins too: the pane's padding is the same
     // for a note read from its file as for one typed in this session.
     applyDefaultsTo(fresh);
-    // Text read back looks as it did when written, whatever the default font is now: what
-    // the file does not say is plain (not bold, not italic) in the default family and size.
-    QFont plain = fresh->defaultFont();
-    plain.setBold(false);
-    plain.setItalic(false);
-    plain.setUnderline(false);
-    plain.setStrikeOut(false);
-    giveTextItsOwnFont(*fresh, plain);
     fresh->setUndoRedoEnabled(true);
     adoptDocument(fresh);
 }
