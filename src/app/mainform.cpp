@@ -34,6 +34,7 @@
 #include "widgets/aboutbox.h"
 #include "widgets/accessiblewindow.h"
 #include "widgets/dialogfocus.h"
+#include "widgets/helpwindow.h"
 #include "widgets/messagedialogs.h"
 #include "widgets/rounding.h"
 
@@ -113,7 +114,8 @@ Tnotesform::Tnotesform(const QStringList &arguments, QWidget *parent)
     ActiveNote = 1;                                        // 12
     ActiveCaret = 0;
     readregistry();                                        // 13
-    CurrentNote = 1;                                       // 14
+    // The note that gets the caret at start is the one the menu's keys act on.
+    CurrentNote = ActiveNote == 2 ? 2 : 1;                 // 14
     SetWordwrap();                                         // 15
     if (Settings.OnTop)                                    // 16: before the first show: no flash, no activation
         ApplyStayOnTop();
@@ -658,14 +660,22 @@ void Tnotesform::DateAndTime(QAction *sender)
 
 void Tnotesform::sendemailClick()
 {
-    if (TRichEdit *pane = currentPane())
-        shell::OpenLink(links::MailTarget(pane->SelText()));
+    TRichEdit *pane = currentPane();
+    if (!pane)
+        return;
+    const QString target = links::MailTarget(pane->SelText());
+    if (!shell::OpenLink(target))
+        ShowMessageBox(QStringLiteral("No e-mail could be started to this address"), target);
 }
 
 void Tnotesform::openurlClick()
 {
-    if (TRichEdit *pane = currentPane())
-        shell::OpenLink(links::UrlTarget(pane->SelText()));
+    TRichEdit *pane = currentPane();
+    if (!pane)
+        return;
+    const QString target = links::UrlTarget(pane->SelText());
+    if (!shell::OpenLink(target))
+        ShowMessageBox(QStringLiteral("This web address could not be opened"), target);
 }
 
 void Tnotesform::finditemClick()
@@ -876,6 +886,7 @@ void Tnotesform::settingsclick()
         m_optionsform->activateWindow();
         return;
     }
+    behaviour->TransparencySupported = windowOpacityShows(QGuiApplication::platformName()); // offered only where it shows
     {
         Toptionsform dialog(*this, this);
         m_optionsform = &dialog;
@@ -954,10 +965,14 @@ void Tnotesform::helpClick()
         ShowMessageBox(QStringLiteral("Cannot find the help file"), path);
         return;
     }
-    if (!shell::OpenLocalDocument(path)) {
-        qCWarning(lcQuillory) << "no program opened the help file" << path;
-        ShowMessageBox(QStringLiteral("No program could open the help file"), path);
-    }
+    if (shell::OpenLocalDocument(path))
+        return;
+    // No viewer on this desktop: the page is shown in a window of our own.
+    qCInfo(lcQuillory) << "no program opened the help file; showing it in the help window" << path;
+    if (!m_helpWindow)
+        m_helpWindow = new HelpWindow(this);
+    if (!m_helpWindow->showPage(path))
+        ShowMessageBox(QStringLiteral("The help file could not be read"), path);
 }
 
 void Tnotesform::abtClick()

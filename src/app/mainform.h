@@ -10,6 +10,7 @@
 #include <memory>
 
 class ExportDialog;
+class HelpWindow;
 class NoteFinder;
 class NoteStore;
 class NotesAppearance;
@@ -213,6 +214,7 @@ private:
 
 
     QPointer<QDialog> m_optionsform; // the settings dialog while it is open
+    HelpWindow *m_helpWindow = nullptr; // the help page where no viewer opens it
 
     // ---- files in and out ----
     std::unique_ptr<ExportDialog> m_exportDialog; // owns SaveDialog

@@ -2,6 +2,7 @@
 
 #include "app/appicon.h"
 #include "platform/log.h"
+#include "platform/windowsystem.h"
 #include "platform/winversion.h"
 #include "settings/settingsstore.h"
 
@@ -36,24 +37,36 @@ WindowBehaviour::WindowBehaviour(QWidget &window, QMenu &trayMenu, std::function
     connect(timer1, &QTimer::timeout, this, &WindowBehaviour::timer1Timer);
     TransparencySupported = IsokOSfortransparency();
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-        if (state != Qt::ApplicationActive && Settings.Transparent)
-            settransparent(); // deactivation; activation changes nothing
+        if (state == Qt::ApplicationActive)
+            return; // activation changes nothing
+        // A compositing manager may have started or stopped since the last look.
+        if (windowOpacityShows(QGuiApplication::platformName()) != TransparencySupported)
+            TransparencySupported = IsokOSfortransparency();
+        if (Settings.Transparent)
+            settransparent();
     });
 }
 
 bool WindowBehaviour::IsokOSfortransparency()
 {
-    const bool available = transparencyAvailableOn(QGuiApplication::platformName());
+    const bool available = windowOpacityShows(QGuiApplication::platformName());
     if (!available && QGuiApplication::platformName() != QLatin1String("offscreen"))
-        qCInfo(lcQuillory) << "this desktop does not let programs set a window's opacity ("
-                           << QGuiApplication::platformName() << "); the window stays opaque";
+        qCInfo(lcQuillory).noquote() << "a window's opacity does not show on this desktop ("
+                                     << QGuiApplication::platformName()
+                                     << (QGuiApplication::platformName() == QLatin1String("xcb")
+                                             ? QStringLiteral(", no compositing manager")
+                                             : QString())
+                                     << "); the window stays opaque";
     return available;
 }
 
 void WindowBehaviour::LayerForm(int amount)
 {
-    if (!TransparencySupported)
+    if (!TransparencySupported) {
+        if (m_window.windowOpacity() < 1.0)
+            m_window.setWindowOpacity(1.0); // the compositing manager stopped: nothing see-through is left
         return;
+    }
     m_window.setWindowOpacity((amount & 0xFF) / 255.0);
 }
 

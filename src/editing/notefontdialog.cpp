@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFontDatabase>
 #include <QFontDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,7 +14,9 @@
 #include <QListView>
 #include <QPainter>
 #include <QPixmap>
+#include <QSignalBlocker>
 #include <QStringListModel>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -69,6 +72,40 @@ NoteFontDialog::NoteFontDialog(QWidget *parent)
     fontPicker->setWindowFlags(Qt::Widget);
     fontPicker->setSizeGripEnabled(false);
     fontPicker->installEventFilter(this);
+    // The picker closes itself on Enter in its lists: that is this dialog's OK (or Cancel),
+    // and the picker stays in it.
+    connect(fontPicker, &QDialog::finished, this, [this](int result) {
+        fontPicker->show();
+        if (result == QDialog::Accepted)
+            accept();
+        else
+            reject();
+    });
+    // Another family keeps the style the text has, as far as the family has it: the picker
+    // on its own would take any entry when the names differ ("Book" where it looked for
+    // "Normal"), often an italic one.
+    connect(fontPicker, &QFontDialog::currentFontChanged, this, [this](const QFont &font) {
+        if (font.family() == m_pickerFamily) {
+            m_pickerBold = font.bold();
+            m_pickerItalic = font.italic();
+            return;
+        }
+        m_pickerFamily = font.family();
+        if (font.bold() == m_pickerBold && font.italic() == m_pickerItalic)
+            return;
+        QTimer::singleShot(0, this, [this, family = font.family()] {
+            const QString style = styleEntryFor(family, m_pickerBold, m_pickerItalic);
+            const QFont now = fontPicker->currentFont();
+            if (style.isEmpty() || now.family() != family)
+                return;
+            QFont kept(family);
+            kept.setStyleName(style);
+            kept.setPointSize(now.pointSize());
+            kept.setUnderline(now.underline());
+            kept.setStrikeOut(now.strikeOut());
+            fontPicker->setCurrentFont(kept);
+        });
+    });
 
     colorBox = new QComboBox;
     colorBox->setObjectName(QStringLiteral("colorBox"));
@@ -98,8 +135,10 @@ NoteFontDialog::NoteFontDialog(QWidget *parent)
         if (!isSizeList(list))
             continue;
         m_sizeList = list;
-        // The picker refills its size list whenever the family or style changes.
-        connect(list->model(), &QAbstractItemModel::modelReset, this, &NoteFontDialog::limitSizeList);
+        // The picker refills its size list whenever the family or style changes, and then
+        // picks a row by its place in its own list: ours replaces it only after that.
+        connect(list->model(), &QAbstractItemModel::modelReset, this, &NoteFontDialog::limitSizeList,
+                Qt::QueuedConnection);
         limitSizeList();
     }
 }
@@ -111,11 +150,22 @@ QString NoteFontDialog::sizeLimitMessage()
 
 void NoteFontDialog::limitSizeList()
 {
-    const auto *model = qobject_cast<const QStringListModel *>(m_sizeList->model());
-    const QStringList sizes = model->stringList();
-    for (int row = 0; row < sizes.size(); ++row) {
-        const int size = sizes.at(row).toInt();
-        m_sizeList->setRowHidden(row, size < smallestSize || size > largestSize);
+    // The sizes the notes allow, every one of them, whatever the font's own list holds.
+    auto *model = qobject_cast<QStringListModel *>(m_sizeList->model());
+    QStringList allowed;
+    for (int size = smallestSize; size <= largestSize; ++size)
+        allowed << QString::number(size);
+    if (model->stringList() == allowed)
+        return;
+    model->setStringList(allowed); // resets the model: this runs once more and stops above
+    for (auto *edit : fontPicker->findChildren<QLineEdit *>()) {
+        if (!qobject_cast<const QIntValidator *>(edit->validator()))
+            continue;
+        const int row = allowed.indexOf(edit->text());
+        if (row >= 0) {
+            const QSignalBlocker quiet(m_sizeList->selectionModel());
+            m_sizeList->setCurrentIndex(model->index(row));
+        }
     }
 }
 
@@ -143,27 +193,77 @@ void NoteFontDialog::setAttributes(const TextAttributes &attributes)
     font.setUnderline(attributes.style & fontstyle::Underline);
     font.setStrikeOut(attributes.style & fontstyle::StrikeOut);
     fontPicker->setCurrentFont(font);
-    m_givenName = attributes.name;
-    m_shownFamily = fontPicker->currentFont().family();
+    // The picker names styles as the font does ("Book", "Oblique", ...) and falls back on
+    // any entry for a style it cannot name: start from the entry that is the text's style.
+    const QString shownFamily = fontPicker->currentFont().family();
+    const QString style = styleEntryFor(shownFamily, font.bold(), font.italic());
+    if (!style.isEmpty()) {
+        QFont exact(shownFamily);
+        exact.setStyleName(style);
+        exact.setPointSize(attributes.size);
+        exact.setUnderline(font.underline());
+        exact.setStrikeOut(font.strikeOut());
+        fontPicker->setCurrentFont(exact);
+    }
+    m_given = attributes;
+    m_shown = fontPicker->currentFont();
+    m_pickerFamily = m_shown.family();
+    m_pickerBold = font.bold();
+    m_pickerItalic = font.italic();
     selectColor(attributes.color);
+    m_shownColor = colorBox->currentIndex();
+}
+
+QString NoteFontDialog::styleEntryFor(const QString &family, bool bold, bool italic)
+{
+    QString best;
+    for (const QString &style : QFontDatabase::styles(family)) {
+        if (QFontDatabase::bold(family, style) != bold || QFontDatabase::italic(family, style) != italic)
+            continue;
+        // Of several (Book and Condensed, say), the plainest: the shortest name.
+        if (best.isEmpty() || style.size() < best.size())
+            best = style;
+    }
+    return best;
 }
 
 TextAttributes NoteFontDialog::attributes() const
 {
+    // Only what the user changed changes: a style the picker cannot show for this family
+    // (bold where the list has no "Bold") is kept as the text had it.
     const QFont font = fontPicker->currentFont();
-    const unsigned char style = fontStyleOf(font);
-    const QString name = font.family() == m_shownFamily ? m_givenName : font.family();
-    return TextAttributes{name, font.pointSize(), style, colorBox->currentData().value<QColor>()};
+    const auto changed = [&](auto now, auto before) { return now != before; };
+    TextAttributes chosen = m_given;
+    if (changed(font.family(), m_shown.family()))
+        chosen.name = font.family();
+    if (changed(font.pointSize(), m_shown.pointSize()))
+        chosen.size = font.pointSize();
+    const unsigned char now = fontStyleOf(font);
+    const unsigned char before = fontStyleOf(m_shown);
+    for (unsigned char bit : {fontstyle::Bold, fontstyle::Italic, fontstyle::Underline, fontstyle::StrikeOut})
+        if ((now & bit) != (before & bit))
+            chosen.style = (chosen.style & ~bit) | (now & bit);
+    if (colorBox->currentIndex() != m_shownColor)
+        chosen.color = colorBox->currentData().value<QColor>();
+    return chosen;
 }
 
 bool NoteFontDialog::eventFilter(QObject *watched, QEvent *event)
 {
-    // Esc in the picker would close only the picker, leaving an empty dialog: it cancels
-    // this dialog instead.
-    if (watched == fontPicker && event->type() == QEvent::KeyPress
-        && static_cast<QKeyEvent *>(event)->matches(QKeySequence::Cancel)) {
-        reject();
-        return true;
+    // Esc and Enter in the picker would close only the picker, leaving an empty dialog: they
+    // cancel or confirm this dialog instead.
+    if (watched == fontPicker && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->matches(QKeySequence::Cancel)) {
+            reject();
+            return true;
+        }
+        if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier) {
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                accept();
+                return true;
+            }
+        }
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -3,6 +3,7 @@
 #include "platform/richedit.h"
 
 #include <QDialog>
+#include <QFont>
 
 class QComboBox;
 class QFontDialog;
@@ -37,9 +38,18 @@ private:
     void limitSizeList();
     void selectColor(const QColor &color);
 
+    // The style entry of a family that is bold and italic as asked; empty when it has none.
+    static QString styleEntryFor(const QString &family, bool bold, bool italic);
+
     QListView *m_sizeList = nullptr;
-    // A font this machine lacks is shown as its nearest match; unless the user picks another
-    // family, the note keeps the name it had.
-    QString m_givenName;
-    QString m_shownFamily;
+    // What the text had, and what the picker showed for it: OK takes over only what differs
+    // from what was shown. A font this machine lacks is shown as its nearest match; unless
+    // the user picks another family, the note keeps the name it had.
+    TextAttributes m_given;
+    QFont m_shown;
+    int m_shownColor = -1;
+    // The family the picker shows, and the style to keep when the user picks another family.
+    QString m_pickerFamily;
+    bool m_pickerBold = false;
+    bool m_pickerItalic = false;
 };

@@ -80,6 +80,8 @@ bool PaneKeyFilter::handleKeyPress(TRichEdit &pane, QKeyEvent &event)
         return true;
     if (m_handlers.keyPress && m_handlers.keyPress(pane, event))
         return true;
+    if (panekeys::isAltCharacter(event.modifiers(), event.text()))
+        return true; // taken, and nothing typed
     return false;
 }
 

@@ -14,7 +14,8 @@ class TRichEdit;
 //     hidden one) runs its command and takes the key, a disabled one leaves the key alone;
 //  2. the window's own keys (F1);
 //  3. the pane's key-down keys (F3, Alt+B, Alt+plus, Alt+minus);
-//  4. the pane's character keys (Ctrl+B, Ctrl+I, Ctrl+U).
+//  4. the pane's character keys (Ctrl+B, Ctrl+I, Ctrl+U);
+//  5. Alt with a key that is no command: taken, so that it types nothing.
 // Whatever no step takes goes on to the pane's own editing.
 class PaneKeyFilter : public QObject {
     Q_OBJECT

@@ -34,6 +34,8 @@ PaneKey paneKeyOf(int qtKey, Qt::KeyboardModifiers modifiers)
             return PaneKey::FindNext;
         return PaneKey::None;
     }
+    if (held == (Qt::AltModifier | Qt::ShiftModifier) && qtKey == Qt::Key_Plus)
+        return PaneKey::SizeUp; // the plus sign of a key whose plain character is "="
     if (held != Qt::AltModifier)
         return PaneKey::None;
     switch (key) {
@@ -44,6 +46,14 @@ PaneKey paneKeyOf(int qtKey, Qt::KeyboardModifiers modifiers)
     case 189: return PaneKey::SizeDown;
     default: return PaneKey::None;
     }
+}
+
+bool isAltCharacter(Qt::KeyboardModifiers modifiers, const QString &text)
+{
+    const Qt::KeyboardModifiers held = modifiers & comparedModifiers;
+    if (held != Qt::AltModifier && held != (Qt::AltModifier | Qt::ShiftModifier))
+        return false;
+    return !text.isEmpty() && text.front().isPrint();
 }
 
 StyleKey styleKeyOf(int qtKey, Qt::KeyboardModifiers modifiers)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <Qt>
 
 // Which of the panes' own keys a key press is. Modifier sets are compared as a whole: "no
@@ -12,8 +13,14 @@ int virtualKeyOf(int qtKey, Qt::KeyboardModifiers modifiers);
 
 enum class PaneKey { None, Help, FindNext, Bullets, SizeUp, SizeDown };
 
-// F1 (help) and F3 (find next) without modifiers; Alt+B, Alt+plus and Alt+minus.
+// F1 (help) and F3 (find next) without modifiers; Alt+B, Alt+plus and Alt+minus. Alt+plus
+// is also the plus sign that needs Shift on the keyboard (Alt+Shift+= on a US layout).
 PaneKey paneKeyOf(int qtKey, Qt::KeyboardModifiers modifiers);
+
+// Alt (alone or with Shift) and a key that would type a character: no command, and the
+// note does not take the character either, as the rich-edit control on Windows does not.
+// Ctrl+Alt stays free: it is AltGr on many keyboards.
+bool isAltCharacter(Qt::KeyboardModifiers modifiers, const QString &text);
 
 enum class StyleKey { None, Bold, Italic, Underline };
 

@@ -7,6 +7,8 @@
 #include "storage/recycling.h"
 #include "widgets/messagedialogs.h"
 
+#include <QTextCursor>
+
 namespace recyclingcommands {
 namespace {
 
@@ -38,8 +40,12 @@ bool recycle(const QByteArray &rtf)
 
 void emptyPane(TRichEdit &pane)
 {
+    // One undo step: the first Undo brings the whole note back.
+    QTextCursor oneStep(pane.document());
+    oneStep.beginEditBlock();
     pane.Clear(); // counts as a change: the autosave stores the empty note
     ResetPaneFormatting(pane);
+    oneStep.endEditBlock();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/atomicfile.h"
 #include "platform/pastedfiles.h"
+#include "platform/pastedrichtext.h"
 #include "platform/rtf/rtfreader.h"
 #include "platform/rtf/rtfwriter.h"
 
@@ -17,6 +18,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextFrame>
 #include <QTextList>
 #include <QUrl>
@@ -241,12 +243,18 @@ void TRichEdit::setPaneFont(const TextAttributes &font)
 TextAttributes TRichEdit::DefAttributes() const
 {
     const QFont f = document()->defaultFont();
-    return TextAttributes{f.family(), qRound(f.pointSizeF()), fontStyleOf(f), palette().color(QPalette::Text)};
+    return TextAttributes{f.family(), qRound(f.pointSizeF()), m_defaultStyle, palette().color(QPalette::Text)};
 }
 
 void TRichEdit::setDefAttributes(const TextAttributes &attributes)
 {
-    document()->setDefaultFont(fontOf(attributes));
+    // The default style is given to new text (the caret's format), never lent to text that
+    // names no style of its own: such text is plain, as a note file read back says, so a
+    // bold or italic default font does not restyle what is written.
+    m_defaultStyle = attributes.style;
+    TextAttributes plain = attributes;
+    plain.style = 0;
+    document()->setDefaultFont(fontOf(plain));
     QPalette p = palette();
     if (attributes.color.isValid()) {
         p.setColor(QPalette::Active, QPalette::Text, attributes.color);
@@ -434,6 +442,9 @@ void TRichEdit::loadBytes(const QByteArray &bytes)
     } else {
         m_textEncoding = TextEncoding::Utf8;
     }
+    // Reading starts the document afresh, its margins too: the pane's padding is the same
+    // for a note read from its file as for one typed in this session.
+    applyDefaultsTo(fresh);
     fresh->setUndoRedoEnabled(true);
     adoptDocument(fresh);
 }
@@ -527,6 +538,15 @@ void TRichEdit::insertFromMimeData(const QMimeData *source)
             insertPlainText(PastedFilesText(files));
         else
             emit filesDropped(files);
+        return;
+    }
+    if (pastedrichtext::handles(*source)) {
+        QTextCursor c = textCursor();
+        c.beginEditBlock(); // one undo step, the replaced selection included
+        c.insertFragment(pastedrichtext::keepable(*source, *document()));
+        c.endEditBlock();
+        setTextCursor(c);
+        ensureCursorVisible();
         return;
     }
     QTextEdit::insertFromMimeData(source);

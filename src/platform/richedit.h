@@ -70,7 +70,8 @@ public:
     // Base font of the pane (the control's own font and text colour).
     TextAttributes Font() const { return m_font; }
     void setPaneFont(const TextAttributes &font);
-    // Default character attributes: text without formatting of its own uses them.
+    // Default character attributes: what new text starts with. Text without a font or size
+    // of its own shows in the default family and size; without a style of its own it is plain.
     TextAttributes DefAttributes() const;
     void setDefAttributes(const TextAttributes &attributes);
     // Attributes of the selection (of its first character), or at the caret.
@@ -126,6 +127,7 @@ private:
     void paintSelectionWhileUnfocused(bool paint);
 
     TextAttributes m_font;
+    unsigned char m_defaultStyle = 0; // the default attributes' style set
     bool m_hideSelection = true;
     TextEncoding m_textEncoding = TextEncoding::Utf8;
     unsigned m_droppedOnLoad = 0;

@@ -67,8 +67,39 @@ class XSession:
             self._spawn(["trayer", "--edge", "bottom", "--align", "right", "--widthtype", "request",
                          "--height", "24", "--SetDockType", "true", "--transparent", "false"])
             wait_until(self._tray_running, 10, message="trayer")
+        self.compositor = None
         if compositor:
-            self._spawn(["xcompmgr"])
+            self.start_compositor()
+
+    def compositor_running(self):
+        """Whether a compositing manager owns the _NET_WM_CM_S0 selection, as programs see it."""
+        import ctypes
+        import ctypes.util
+        xlib = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
+        xlib.XOpenDisplay.restype = ctypes.c_void_p
+        xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        xlib.XInternAtom.restype = ctypes.c_ulong
+        xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        xlib.XGetSelectionOwner.restype = ctypes.c_ulong
+        xlib.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        display = xlib.XOpenDisplay(self.display.encode())
+        if not display:
+            return False
+        try:
+            return xlib.XGetSelectionOwner(display, xlib.XInternAtom(display, b"_NET_WM_CM_S0", 0)) != 0
+        finally:
+            xlib.XCloseDisplay(display)
+
+    def start_compositor(self):
+        """Starts xcompmgr and waits until it is the screen's compositing manager."""
+        self.compositor = self._spawn(["xcompmgr"])
+        wait_until(self.compositor_running, 10, message="xcompmgr")
+
+    def stop_compositor(self):
+        self.compositor.terminate()
+        self.compositor.wait(timeout=5)
+        wait_until(lambda: not self.compositor_running(), 10, message="xcompmgr to stop")
 
     def _spawn(self, command):
         process = subprocess.Popen(command, env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)

@@ -95,6 +95,21 @@ class Help(MenuDriving):
         self.key("F1")
         self.assertEqual(self.opener.wait_opened(1), [file_url(page)])
 
+    def test_without_any_opener_the_page_shows_in_a_window_of_its_own(self):
+        self.page()
+        env = self.opener.env(self.env())
+        env["PATH"] = os.path.join(self.home.root, "nothing-on-path")  # no xdg-open, no browser
+        self.start(env=env)
+        self.activate()
+        self.key("F1")
+        help_window = self.wait_named_window("^Quillory [Hh]elp$")
+        self.screenshot("help-own-window")
+        self.assertEqual(self.opener.opened(), [])
+        self.activate(help_window)
+        self.key("Escape")
+        wait_until(lambda: not self.search_windows("^Quillory [Hh]elp$"), 5, message="the help window to close")
+        self.assertIsNone(self.process.poll())
+
     def test_a_missing_page_is_said(self):
         # A copy of the program without its page beside it.
         folder = os.path.join(self.home.root, "bare")

@@ -1,11 +1,11 @@
 """A selected address opened from the note's menu: web and mail addresses reach the desktop's
 opener; a selection that only looks like a web address but names a local file or another
-scheme is not handed on."""
+scheme is not handed on, and the user is told so."""
 
 import time
 import unittest
 
-from harness import FakeOpener, QuilloryTestCase
+from harness import FakeOpener, QuilloryTestCase, wait_until
 
 
 class OpenSelectedAddress(QuilloryTestCase):
@@ -39,6 +39,12 @@ class OpenSelectedAddress(QuilloryTestCase):
             with self.subTest(text=text):
                 self.select_all_and_choose(text, caption)
                 if opened is None:
+                    # Nothing opened, and the user is told so: a message box beside the window.
+                    wait_until(lambda: len(self.search_windows()) >= 2, 10, message="the message")
+                    self.screenshot("links-not-opened")
+                    self.key("Return")
+                    wait_until(lambda: len(self.search_windows()) == 1, 10, message="the message to close")
+                    self.activate()
                     continue
                 expected.append(opened)
                 self.assertEqual(self.opener.wait_opened(len(expected)), expected)

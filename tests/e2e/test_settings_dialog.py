@@ -80,6 +80,7 @@ class SettingsDialog(QuilloryTestCase):
     # ---- tests ----
 
     def test_transparency_follows_the_bar_and_cancel_brings_it_back(self):
+        self.x.start_compositor()  # opacity shows only with a compositing manager
         self.start()
         self.wait_opacity(191, "transparent at level 15 when shown")
         dialog = self.open_from_editor_menu()

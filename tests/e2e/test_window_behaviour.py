@@ -50,6 +50,7 @@ class WindowTestCase(QuilloryTestCase):
 
 class WindowBehaviour(WindowTestCase):
     def test_transparency_is_applied_on_deactivation_and_kept_on_activation(self):
+        self.x.start_compositor()  # opacity shows only with a compositing manager
         self.start()
         other = subprocess.Popen(["xmessage", "-geometry", "+20+20", "another program"], env=self.x.env,
                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -64,6 +65,36 @@ class WindowBehaviour(WindowTestCase):
             time.sleep(0.3)
             self.assertEqual(opacity_alpha(self.xprop("_NET_WM_WINDOW_OPACITY")), 191)
             self.screenshot("transparent-active")
+        finally:
+            other.terminate()
+            other.wait()
+
+    def test_without_a_compositing_manager_the_window_stays_opaque(self):
+        # No compositing manager: a see-through window could not show, so none is asked for.
+        self.start()
+        other = subprocess.Popen(["xmessage", "-geometry", "+20+20", "another program"], env=self.x.env,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            other_window = wait_until(lambda: self.x.run(["xdotool", "search", "--onlyvisible", "--class", "xmessage"],
+                                                         check=False).split(), 5, message="xmessage")[0]
+            self.activate()
+            self.activate(other_window)
+            time.sleep(0.5)  # deactivation has been handled: the property would be there by now
+            self.assertIsNone(opacity_alpha(self.xprop("_NET_WM_WINDOW_OPACITY")))
+            self.assertIn("no compositing manager", self.log_text())
+
+            # A compositing manager started later is seen at the next deactivation ...
+            self.x.start_compositor()
+            self.activate()
+            self.activate(other_window)
+            wait_until(lambda: opacity_alpha(self.xprop("_NET_WM_WINDOW_OPACITY")) == 191, 5,
+                       message="alpha 191 once a compositing manager runs")
+            # ... and one that stopped, too.
+            self.x.stop_compositor()
+            self.activate()
+            self.activate(other_window)
+            wait_until(lambda: opacity_alpha(self.xprop("_NET_WM_WINDOW_OPACITY")) in (None, 255), 5,
+                       message="opaque again without a compositing manager")
         finally:
             other.terminate()
             other.wait()

@@ -76,7 +76,9 @@ TEST(PaneKeys, ModifierSetsAreComparedWhole)
         {Qt::Key_Equal, Qt::AltModifier, PaneKey::SizeUp},
         {Qt::Key_Plus, Qt::AltModifier, PaneKey::SizeUp},
         {Qt::Key_Plus, Qt::AltModifier | Qt::KeypadModifier, PaneKey::SizeUp},
-        {Qt::Key_Plus, Qt::AltModifier | Qt::ShiftModifier, PaneKey::None},
+        {Qt::Key_Plus, Qt::AltModifier | Qt::ShiftModifier, PaneKey::SizeUp}, // Alt+Shift+= on a US keyboard
+        {Qt::Key_Plus, Qt::AltModifier | Qt::ShiftModifier | Qt::ControlModifier, PaneKey::None},
+        {Qt::Key_Equal, Qt::AltModifier | Qt::ShiftModifier, PaneKey::None},
         {Qt::Key_Minus, Qt::AltModifier, PaneKey::SizeDown},
         {Qt::Key_Minus, Qt::AltModifier | Qt::KeypadModifier, PaneKey::SizeDown},
         {Qt::Key_Minus, Qt::AltModifier | Qt::ControlModifier, PaneKey::None},
@@ -106,6 +108,29 @@ TEST(PaneKeys, StyleKeysAreCtrlLettersWithoutAlt)
     EXPECT_EQ(panekeys::styleKeyOf(Qt::Key_B, Qt::ControlModifier | Qt::AltModifier), StyleKey::None);
     EXPECT_EQ(panekeys::styleKeyOf(Qt::Key_B, Qt::NoModifier), StyleKey::None);
     EXPECT_EQ(panekeys::styleKeyOf(Qt::Key_D, Qt::ControlModifier), StyleKey::None);
+}
+
+TEST(PaneKeys, AltWithACharacterTypesNothing)
+{
+    struct Case {
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+        bool taken;
+    };
+    const Case cases[] = {
+        {Qt::AltModifier, "x", true},
+        {Qt::AltModifier | Qt::ShiftModifier, "B", true},
+        {Qt::AltModifier | Qt::KeypadModifier, "7", true},
+        {Qt::ControlModifier | Qt::AltModifier, "@", false}, // AltGr on Windows
+        {Qt::ShiftModifier, "X", false},
+        {Qt::NoModifier, "x", false},
+        {Qt::AltModifier, "", false},       // Alt+arrow and the like: the pane's own keys
+        {Qt::AltModifier, "\x1b", false},   // a control character
+        {Qt::AltModifier | Qt::MetaModifier, "x", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(panekeys::isAltCharacter(c.modifiers, c.text), c.taken)
+            << c.text.toStdString() << " modifiers " << std::hex << c.modifiers.toInt();
 }
 
 TEST(DateTimeText, ShortFormatsOfTheGivenLocale)

@@ -9,6 +9,7 @@
 #include "support/urlrecorder.h"
 #include "widgets/aboutbox.h"
 #include "widgets/aboutform.h"
+#include "widgets/helpwindow.h"
 #include "widgets/urllabel.h"
 
 #include <QFrame>
@@ -19,6 +20,7 @@
 #include <QSystemTrayIcon>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTextBrowser>
 #include <QToolButton>
 
 #include <memory>
@@ -358,6 +360,40 @@ private slots:
         datapaths::ExeFolder = saved;
         QCOMPARE(recorder.urls.size(), 1);
         QCOMPARE(recorder.urls[0], QUrl::fromLocalFile(folder + QStringLiteral("/quillory help.html")));
+    }
+
+    void helpWithoutAViewerShowsThePageInAWindowOfItsOwn()
+    {
+        // No opener for file links on this platform (offscreen), as on a desktop without a browser.
+        TestHome home;
+        Tnotesform form;
+        const QString folder = home.path() + QStringLiteral("/program folder/");
+        writeFile(folder + QStringLiteral("quillory help.html"),
+                  "<html><head><title>Quillory Help</title></head><body><h1>Keys</h1><p>Ctrl+Z undoes.</p>"
+                  "<a href=\"#top\">top</a></body></html>");
+        const QString saved = datapaths::ExeFolder;
+        datapaths::ExeFolder = folder;
+        QStringList said;
+        answerNextModal([&said](QWidget *box) {
+            said << static_cast<QMessageBox *>(box)->text();
+            static_cast<QDialog *>(box)->accept();
+        }, 600);
+        form.helpClick();
+        datapaths::ExeFolder = saved;
+        auto *window = form.findChild<HelpWindow *>();
+        QVERIFY(window);
+        QVERIFY(window->isVisible());
+        QCOMPARE(window->windowTitle(), QStringLiteral("Quillory Help"));
+        QVERIFY(window->browser->toPlainText().contains(QStringLiteral("Ctrl+Z undoes.")));
+        QTest::qWait(700);
+        QVERIFY2(said.isEmpty(), qPrintable(said.join('|'))); // no message instead of the page
+        // A second F1 brings back the same window.
+        window->close();
+        datapaths::ExeFolder = folder;
+        form.helpClick();
+        datapaths::ExeFolder = saved;
+        QCOMPARE(form.findChildren<HelpWindow *>().size(), 1);
+        QVERIFY(window->isVisible());
     }
 
     void missingHelpPageIsSaid()

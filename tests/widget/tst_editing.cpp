@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDesktopServices>
@@ -444,6 +445,20 @@ private slots:
         form.fontchangeClick();
         QVERIFY(closedByEscape);
         QCOMPARE(int(styleAt(pane, 0)), int(fontstyle::Italic));
+        // Enter in the picker's fields is the dialog's OK, not the end of the picker alone.
+        bool closedByEnter = false;
+        answerNextModal([&closedByEnter](QWidget *dialog) {
+            auto *fonts = qobject_cast<NoteFontDialog *>(dialog);
+            QListView *list = fonts->fontPicker->findChild<QListView *>();
+            list->setFocus();
+            QTest::keyClick(list, Qt::Key_Return);
+            closedByEnter = !fonts->isVisible() && fonts->result() == QDialog::Accepted;
+            if (!closedByEnter)
+                fonts->reject();
+        });
+        form.fontchangeClick();
+        QVERIFY(closedByEnter);
+        QCOMPARE(int(styleAt(pane, 0)), int(fontstyle::Italic)); // unchanged: nothing was changed
 
         TextAttributes shown;
         QString family; // one this machine has in bold
@@ -487,11 +502,21 @@ private slots:
             if (auto *model = qobject_cast<QStringListModel *>(list->model()); model && model->stringList().contains("12"))
                 sizes = list;
         QVERIFY(sizes);
-        const QStringList offered = qobject_cast<QStringListModel *>(sizes->model())->stringList();
-        for (int row = 0; row < offered.size(); ++row) {
-            const int size = offered.at(row).toInt();
-            QCOMPARE(sizes->isRowHidden(row), size < 4 || size > 30);
+        // Every size the notes allow, and only those, whatever the family's own list holds.
+        QStringList allowed;
+        for (int size = 4; size <= 30; ++size)
+            allowed << QString::number(size);
+        for (const char *family : {"DejaVu Serif", "Liberation Mono", "Sans Serif"}) {
+            dialog.setAttributes({QLatin1String(family), 13, 0, QColor(Qt::black)});
+            QTRY_COMPARE(qobject_cast<QStringListModel *>(sizes->model())->stringList(), allowed);
+            for (int row = 0; row < allowed.size(); ++row)
+                QVERIFY(!sizes->isRowHidden(row));
+            QCOMPARE(sizes->currentIndex().data().toString(), QStringLiteral("13"));
+            QCOMPARE(dialog.attributes().size, 13);
         }
+        // Picking a size in the list takes that size.
+        sizes->setCurrentIndex(sizes->model()->index(0, 0));
+        QCOMPARE(dialog.attributes().size, 4);
         dialog.setAttributes({QStringLiteral("Arial"), 40, 0, QColor(Qt::black)});
         QString refusal;
         answerNextModal([&refusal](QWidget *box) {
@@ -505,6 +530,80 @@ private slots:
         dialog.accept();
         QVERIFY(!dialog.isVisible());
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+
+    void fontDialogStartsFromTheTextsStyleAndOkAloneChangesNothing_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("style");
+        // Families whose style entries have names of their own (Book, Oblique, Condensed …), one
+        // with no style entries at all (Sans Serif), and fonts this machine may lack.
+        const unsigned char styles[] = {0, fontstyle::Bold, fontstyle::Italic, fontstyle::Bold | fontstyle::Italic,
+                                        fontstyle::Underline | fontstyle::StrikeOut};
+        for (const char *family : {"DejaVu Serif", "DejaVu Sans", "Liberation Sans", "Sans Serif", "Arial",
+                                   "Quillory Missing Font"})
+            for (unsigned char style : styles)
+                QTest::addRow("%s %d", family, int(style)) << QString::fromLatin1(family) << int(style);
+    }
+    void fontDialogStartsFromTheTextsStyleAndOkAloneChangesNothing()
+    {
+        QFETCH(QString, family);
+        QFETCH(int, style);
+        NoteFontDialog dialog;
+        const TextAttributes given{family, 11, static_cast<unsigned char>(style), QColor(0x12, 0x34, 0x56)};
+        dialog.setAttributes(given);
+        QCoreApplication::processEvents();
+        const QFont shown = dialog.fontPicker->currentFont();
+        const QString shownFamily = shown.family();
+        bool hasStyle = false;
+        for (const QString &entry : QFontDatabase::styles(shownFamily))
+            hasStyle |= QFontDatabase::bold(shownFamily, entry) == bool(style & fontstyle::Bold)
+                        && QFontDatabase::italic(shownFamily, entry) == bool(style & fontstyle::Italic);
+        if (hasStyle) { // the picker shows the text's own style, not a neighbour of it
+            QCOMPARE(shown.bold(), bool(style & fontstyle::Bold));
+            QCOMPARE(shown.italic(), bool(style & fontstyle::Italic));
+        }
+        QCOMPARE(dialog.attributes(), given);
+
+        // A change of one attribute changes that one only.
+        for (QCheckBox *box : dialog.fontPicker->findChildren<QCheckBox *>())
+            if (box->text().remove('&') == QStringLiteral("Underline"))
+                box->click();
+        TextAttributes expected = given;
+        expected.style ^= fontstyle::Underline;
+        QCOMPARE(dialog.attributes(), expected);
+    }
+
+    void pickingAnotherFamilyKeepsTheStyle_data()
+    {
+        QTest::addColumn<int>("style");
+        QTest::newRow("regular") << 0;
+        QTest::newRow("bold") << int(fontstyle::Bold);
+        QTest::newRow("bold italic") << int(fontstyle::Bold | fontstyle::Italic);
+    }
+    void pickingAnotherFamilyKeepsTheStyle()
+    {
+        // DejaVu Serif names its regular style "Book" and lists Condensed and Italic styles
+        // beside it: the picker alone would take an italic one.
+        QFETCH(int, style);
+        const QString family = QStringLiteral("DejaVu Serif");
+        if (!QFontDatabase::families().contains(family))
+            QSKIP("DejaVu Serif is not installed (fonts-dejavu-core)");
+        NoteFontDialog dialog;
+        dialog.show();
+        dialog.setAttributes({QStringLiteral("Liberation Mono"), 12, static_cast<unsigned char>(style), QColor(Qt::black)});
+        QListView *families = nullptr;
+        for (QListView *list : dialog.fontPicker->findChildren<QListView *>())
+            if (auto *model = qobject_cast<QStringListModel *>(list->model()); model && model->stringList().contains(family))
+                families = list;
+        QVERIFY(families);
+        const auto *model = qobject_cast<QStringListModel *>(families->model());
+        families->setCurrentIndex(model->index(model->stringList().indexOf(family)));
+        QTRY_COMPARE(dialog.fontPicker->currentFont().family(), family);
+        QTRY_COMPARE(int(dialog.attributes().style), style);
+        QCOMPARE(dialog.fontPicker->currentFont().italic(), bool(style & fontstyle::Italic));
+        QCOMPARE(dialog.attributes().name, family);
+        QCOMPARE(dialog.attributes().size, 12);
     }
 
     void fontDialogKeepsAMissingFontsNameUnlessAnotherIsPicked()
@@ -585,15 +684,55 @@ private slots:
         form.editorpopupPopup();
         QCOMPARE(form.sendemail->isVisible(), email);
         QCOMPARE(form.openurl->isVisible(), url);
+        // A target that is not opened is not passed over in silence.
+        QString told;
+        if (opened.isEmpty())
+            answerNextModal([&told](QWidget *box) {
+                told = static_cast<QMessageBox *>(box)->text();
+                static_cast<QMessageBox *>(box)->accept();
+            });
         if (email)
             form.sendemailClick();
         else
             form.openurlClick();
-        if (opened.isEmpty())
+        if (opened.isEmpty()) {
             QVERIFY(recorder.opened.isEmpty());
-        else
+            QCOMPARE(told, QStringLiteral("This web address could not be opened"));
+        } else {
             QCOMPARE(recorder.opened, QList<QUrl>({QUrl(opened)}));
+        }
         QCOMPARE(form.notes2->Text(), text); // the pane is never changed
+    }
+
+    void linkItemsTellWhenNoProgramOpensTheLink_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("mail") << "ann@example.org" << "No e-mail could be started to this address";
+        QTest::newRow("web") << "https://example.org/" << "This web address could not be opened";
+    }
+    void linkItemsTellWhenNoProgramOpensTheLink()
+    {
+        // No opener on this platform (offscreen) and none installed for the schemes.
+        QFETCH(QString, text);
+        QFETCH(QString, told);
+        TestHome home;
+        Tnotesform form;
+        form.notes1->setSelText(text);
+        form.notes1->SelectAll();
+        form.editorpopupPopup();
+        QString shown, detail;
+        answerNextModal([&shown, &detail](QWidget *box) {
+            shown = static_cast<QMessageBox *>(box)->text();
+            detail = static_cast<QMessageBox *>(box)->informativeText();
+            static_cast<QMessageBox *>(box)->accept();
+        });
+        if (form.sendemail->isVisible())
+            form.sendemailClick();
+        else
+            form.openurlClick();
+        QCOMPARE(shown, told);
+        QVERIFY2(detail.contains(text), qPrintable(detail));
     }
 };
 

@@ -134,6 +134,10 @@ private slots:
         form.savefile();
         QVERIFY(QFileInfo::exists(home.notePath(2)));
         QCOMPARE(readBack(home.notePath(2))->toPlainText(), QString());
+
+        // Clearing was one step: one Undo brings the whole note back.
+        form.Undo1Click();
+        QCOMPARE(form.notes2->Text(), before);
     }
 
     void clearedPaneTypesInItsBaseFont()

@@ -1,0 +1,21 @@
+#pragma once
+
+class QMimeData;
+class QTextDocument;
+class QTextDocumentFragment;
+
+// Rich text pasted or dropped into a note (a web page's HTML), turned at once into what the
+// note file keeps, so that it looks the same after a restart as when it was pasted:
+//  - sizes in pixels and heading levels become point sizes, and a heading's boldness stays;
+//  - colours, styles, fonts, lists, alignment and links stay;
+//  - what the note cannot keep is left out now, not at the next start;
+//  - text without a font of its own takes the note's default font.
+namespace pastedrichtext {
+
+// True when the data is rich text this unit converts (HTML).
+bool handles(const QMimeData &source);
+
+// The pasted content as the note will keep it; the target gives the default font.
+QTextDocumentFragment keepable(const QMimeData &source, const QTextDocument &target);
+
+} // namespace pastedrichtext
