@@ -14,6 +14,7 @@ public:
     bool isModified() const override { return m_pane.Modified(); }
     void setModified(bool modified) override { m_pane.setModified(modified); }
     bool holdsText() const override { return m_pane.holdsText(); }
+    QString plainText() const override { return m_pane.toPlainText(); }
     void loadContent(const QByteArray &bytes) override
     {
         m_pane.PlainText = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 // A note's pane as the note files see it: its content as bytes in and out, whether it holds
 // unsaved changes, and where the caret is. The window hands its two rich-text panes over
@@ -21,6 +22,8 @@ public:
     virtual unsigned droppedOnLoad() const = 0;
     // The whole content as RTF, as it is written to the note file.
     virtual QByteArray rtf() const = 0;
+    // The text alone, without its formatting.
+    virtual QString plainText() const = 0;
 
     virtual int caret() const = 0;
     virtual void setCaret(int position) = 0;

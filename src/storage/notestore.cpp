@@ -12,6 +12,23 @@
 #include <QFileSystemWatcher>
 #include <QTimer>
 
+namespace {
+
+// Whether after holds every character of before, in order: text was only added.
+bool keepsEveryCharacterOf(const QString &before, const QString &after)
+{
+    qsizetype at = 0;
+    for (const QChar c : before) {
+        at = after.indexOf(c, at);
+        if (at < 0)
+            return false;
+        ++at;
+    }
+    return true;
+}
+
+} // namespace
+
 NoteStore::NoteStore(NotePane &upper, NotePane &lower, OneShotTimerFactory timers, QObject *parent)
     : QObject(parent)
     , m_upper(upper)
@@ -223,10 +240,15 @@ NoteStore::ChangeOutcome NoteStore::takeChangeFromElsewhere(int note)
     }
     // What the pane showed is kept as a recycled copy before the other version replaces it.
     const QByteArray shown = pane.rtf();
+    const QString shownText = pane.plainText();
     const int caret = pane.caret();
     file.takeContent(pane, bytes);
     if (pane.rtf() == shown)
         return ChangeOutcome::Reloaded; // the same note, written again
+    // A synced note that was only added to (typed on another computer) loses nothing shown:
+    // no copy, and no message for every arrival.
+    if (keepsEveryCharacterOf(shownText, pane.plainText()))
+        return ChangeOutcome::Reloaded;
     EnsureRecycledFolder(datapaths::RecycledFolder);
     const RecycledCopy copy = WriteRecycledCopy(shown);
     if (copy.status != RecycledCopy::Status::Written) {

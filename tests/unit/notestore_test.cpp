@@ -37,6 +37,7 @@ public:
     }
     unsigned droppedOnLoad() const override { return 0; }
     QByteArray rtf() const override { return content; }
+    QString plainText() const override { return QString::fromUtf8(content); }
     int caret() const override { return 0; }
     void setCaret(int) override {}
 };
@@ -403,6 +404,10 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeCase{
             "NewTextReplacesThePaneWhichIsKept", "mine", "theirs", Outcome::ReloadedKept, "theirs", "theirs", {"mine"}},
         ChangeCase{"TheSameTextWrittenAgainKeepsNoCopy", "same", "same", Outcome::Reloaded, "same", "same", {}},
+        // What another computer typed, synced in: every character shown is still there.
+        ChangeCase{"TextOnlyAddedToKeepsNoCopy", "mine", "my line!", Outcome::Reloaded, "my line!", "my line!", {}},
+        ChangeCase{"ACharacterTakenOutIsKept", "mine", "mne and more", Outcome::ReloadedKept, "mne and more",
+                   "mne and more", {"mine"}},
         ChangeCase{"AnEmptyPaneJustTakesTheNewText", "", "theirs", Outcome::Reloaded, "theirs", "theirs", {}},
         ChangeCase{"AnEmptiedFileNeverWipesThePane", "mine", "", Outcome::PaneKept, "mine", "mine", {""}},
         ChangeCase{"AFileOfBlanksNeverWipesThePane", "mine", " \n", Outcome::PaneKept, "mine", "mine", {" \n"}}),
