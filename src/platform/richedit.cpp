@@ -1,6 +1,7 @@
 #include "platform/richedit.h"
 
 #include "platform/atomicfile.h"
+#include "platform/lazytextlayout.h"
 #include "platform/rtf/rtfreader.h"
 #include "platform/rtf/rtfwriter.h"
 
@@ -12,6 +13,8 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QResizeEvent>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -24,6 +27,12 @@
 namespace {
 
 constexpr double pixelsPerPoint = 96.0 / 72.0;
+
+// The switch between our layout, which lays out what is shown, and Qt's.
+constexpr bool lazyLayoutByDefault = true;
+
+// Time given to laying out the rest of a note at each turn of the event loop.
+constexpr int idleSliceMs = 5;
 
 QFont fontOf(const TextAttributes &a)
 {
@@ -68,6 +77,123 @@ TRichEdit::TRichEdit(QWidget *parent)
 {
     setAcceptRichText(true);
     m_font = TextAttributes{QStringLiteral("Arial"), 10, 0, QColor(Qt::black)};
+    m_idleLayout.setInterval(0);
+    connect(&m_idleLayout, &QTimer::timeout, this, &TRichEdit::layOutWhileIdle);
+    installLayout(document());
+}
+
+// ---- layout ---------------------------------------------------------------------------
+
+bool TRichEdit::lazyLayoutEnabled()
+{
+    const QByteArray choice = qgetenv("QUILLORY_TEXT_LAYOUT");
+    if (choice == "qt")
+        return false;
+    if (choice == "lazy")
+        return true;
+    return lazyLayoutByDefault;
+}
+
+LazyTextLayout *TRichEdit::lazyLayout() const
+{
+    return qobject_cast<LazyTextLayout *>(document()->documentLayout());
+}
+
+void TRichEdit::installLayout(QTextDocument *target)
+{
+    if (!lazyLayoutEnabled() || !LazyTextLayout::canLayOut(target))
+        return;
+    auto *layout = new LazyTextLayout(target);
+    connect(layout, &LazyTextLayout::pendingWork, this, [this] {
+        if (!m_idleLayout.isActive())
+            m_idleLayout.start();
+    });
+    // A table arrived (pasted): Qt's layout takes over for this document.
+    connect(layout, &LazyTextLayout::wantsQtLayout, this,
+            [this, target = QPointer<QTextDocument>(target)] {
+                if (target)
+                    useQtLayout(target);
+            },
+            Qt::QueuedConnection);
+    target->setDocumentLayout(layout);
+}
+
+void TRichEdit::useQtLayout(QTextDocument *target)
+{
+    if (!qobject_cast<LazyTextLayout *>(target->documentLayout()))
+        return;
+    // Without a layout of its own the document makes Qt's when it is next asked for one.
+    target->setDocumentLayout(nullptr);
+    target->documentLayout();
+    if (target == document())
+        setLineWrapMode(lineWrapMode()); // lays out again at the pane's width
+}
+
+TRichEdit::TopAnchor TRichEdit::topAnchor() const
+{
+    const LazyTextLayout *layout = lazyLayout();
+    if (!layout)
+        return {};
+    const double y = verticalScrollBar()->value();
+    const int block = layout->blockAt(y);
+    return {block, y - layout->blockTop(block)};
+}
+
+void TRichEdit::restoreAnchor(const TopAnchor &anchor)
+{
+    LazyTextLayout *layout = lazyLayout();
+    if (!layout || anchor.block < 0 || anchor.block >= document()->blockCount())
+        return;
+    layout->blockBoundingRect(document()->findBlockByNumber(anchor.block)); // laid out at the new width
+    const double offset = std::min(anchor.offset, layout->blockHeight(anchor.block));
+    const int y = int(std::lround(layout->blockTop(anchor.block) + offset));
+    if (verticalScrollBar()->value() != y)
+        verticalScrollBar()->setValue(y);
+}
+
+void TRichEdit::layOutWhileIdle()
+{
+    LazyTextLayout *layout = lazyLayout();
+    if (!layout || !layout->hasPendingWork()) {
+        m_idleLayout.stop();
+        return;
+    }
+    // Heights that become real above the viewport must not move what is shown.
+    const TopAnchor anchor = topAnchor();
+    const bool more = layout->layoutSlice(idleSliceMs);
+    restoreAnchor(anchor);
+    if (!more)
+        m_idleLayout.stop();
+}
+
+void TRichEdit::resizeEvent(QResizeEvent *event)
+{
+    const TopAnchor anchor = topAnchor();
+    QTextEdit::resizeEvent(event);
+    if (event->size().width() != event->oldSize().width())
+        restoreAnchor(anchor);
+}
+
+void TRichEdit::keyPressEvent(QKeyEvent *event)
+{
+    // Moving by lines or pages reads the lines of the blocks around the caret: they are laid
+    // out at the pane's width first.
+    if (LazyTextLayout *layout = lazyLayout()) {
+        switch (event->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown: {
+            const double y = cursorRect().center().y() + verticalScrollBar()->value();
+            const double reach = viewport()->height() + 100.0;
+            layout->layOutBand(y - reach, y + reach);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    QTextEdit::keyPressEvent(event);
 }
 
 // ---- selection ------------------------------------------------------------------------
@@ -415,6 +541,7 @@ void TRichEdit::adoptDocument(QTextDocument *fresh)
     QPointer<QTextDocument> old = document();
     fresh->setParent(this);
     fresh->setModified(false);
+    installLayout(fresh);
     setDocument(fresh);
     if (old && old->parent() == this)
         delete old.data();
