@@ -23,9 +23,9 @@ int blockAtByScan(const std::vector<double> &heights, double y)
 TEST(HeightIndex, AgreesWithRunningSumsThroughChanges)
 {
     for (const int count : {1, 2, 7, 64, 1000}) {
-        std::mt19937 random(unsigned(count));
+        std::mt19937 random{static_cast<unsigned>(count)};
         std::uniform_int_distribution<int> height(0, 40); // zero heights too (empty lines)
-        std::vector<double> heights(size_t(count));
+        std::vector<double> heights(static_cast<size_t>(count));
         for (double &h : heights)
             h = height(random);
         HeightIndex index;
