@@ -72,6 +72,12 @@ constexpr double unbounded = 1e7;
 // The height of a tall screen.
 constexpr double screenReach = 1600;
 
+// Positions in 1/64 pixel, as Qt's own layout adds them up: long notes end at the same place.
+double fixed(double value)
+{
+    return std::round(value * 64) / 64;
+}
+
 // The line heights the block's format asks for (Qt's own layout does the same).
 void lineHeights(const QTextBlockFormat &format, const QTextLine &line, double *advance, double *adjustment)
 {
@@ -165,7 +171,7 @@ double LazyTextLayout::gapAbove(const QTextBlock &block) const
 {
     const double top = block.blockFormat().topMargin();
     const QTextBlock previous = block.previous();
-    return previous.isValid() ? std::max(top, previous.blockFormat().bottomMargin()) : top;
+    return fixed(previous.isValid() ? std::max(top, previous.blockFormat().bottomMargin()) : top);
 }
 
 double LazyTextLayout::heightOf(int n) const
@@ -361,8 +367,8 @@ void LazyTextLayout::layOutBlock(int n, const QTextBlock &block)
         double advance = 0;
         double adjustment = 0;
         lineHeights(format, line, &advance, &adjustment);
-        line.setPosition(QPointF(l, y - adjustment));
-        y += advance;
+        line.setPosition(QPointF(l, y - fixed(adjustment)));
+        y += fixed(advance);
         natural = std::max(natural, l + line.naturalTextWidth() + format.rightMargin());
     }
     tl->endLayout();

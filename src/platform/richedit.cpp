@@ -104,6 +104,8 @@ void TRichEdit::installLayout(QTextDocument *target)
     if (!lazyLayoutEnabled() || !LazyTextLayout::canLayOut(target))
         return;
     auto *layout = new LazyTextLayout(target);
+    // An edit renumbers blocks: the anchor kept is found again from the scroll value.
+    connect(target, &QTextDocument::contentsChange, this, [this] { m_keptAnchor = {}; });
     connect(layout, &LazyTextLayout::pendingWork, this, [this] {
         if (!m_idleLayout.isActive())
             m_idleLayout.start();
@@ -134,6 +136,8 @@ TRichEdit::TopAnchor TRichEdit::topAnchor() const
     const LazyTextLayout *layout = lazyLayout();
     if (!layout)
         return {};
+    if (m_keptAnchor.block >= 0 && m_keptAnchorValue == verticalScrollBar()->value())
+        return m_keptAnchor;
     const double y = verticalScrollBar()->value();
     const int block = layout->blockAt(y);
     return {block, y - layout->blockTop(block)};
@@ -147,8 +151,22 @@ void TRichEdit::restoreAnchor(const TopAnchor &anchor)
     layout->blockBoundingRect(document()->findBlockByNumber(anchor.block)); // laid out at the new width
     const double offset = std::min(anchor.offset, layout->blockHeight(anchor.block));
     const int y = int(std::lround(layout->blockTop(anchor.block) + offset));
-    if (verticalScrollBar()->value() != y)
+    if (verticalScrollBar()->value() != y) {
+        m_restoringAnchor = true;
         verticalScrollBar()->setValue(y);
+        m_restoringAnchor = false;
+    }
+    m_keptAnchor = anchor;
+    m_keptAnchorValue = verticalScrollBar()->value() == y ? y : -1;
+}
+
+void TRichEdit::scrollContentsBy(int dx, int dy)
+{
+    // Keeping the anchor changes the offset by what the text above it grew or shrank: what is
+    // shown stays where it is, so nothing on the screen moves.
+    if (m_restoringAnchor && dx == 0)
+        return;
+    QTextEdit::scrollContentsBy(dx, dy);
 }
 
 void TRichEdit::layOutWhileIdle()
@@ -170,8 +188,10 @@ void TRichEdit::resizeEvent(QResizeEvent *event)
 {
     const TopAnchor anchor = topAnchor();
     QTextEdit::resizeEvent(event);
-    if (event->size().width() != event->oldSize().width())
+    if (event->size().width() != event->oldSize().width()) {
         restoreAnchor(anchor);
+        viewport()->update(); // laid out anew at this width
+    }
 }
 
 void TRichEdit::keyPressEvent(QKeyEvent *event)

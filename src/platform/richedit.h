@@ -128,6 +128,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
     bool canInsertFromMimeData(const QMimeData *source) const override;
     void insertFromMimeData(const QMimeData *source) override;
 
@@ -144,7 +145,13 @@ private:
         double offset = 0;
     };
     TopAnchor topAnchor() const;
+    // Scrolls so that the anchor's block is where it was: the text shown stays as it is.
     void restoreAnchor(const TopAnchor &anchor);
+    bool m_restoringAnchor = false;
+    // The anchor last restored and the scroll value it gave: its offset is kept exact from one
+    // slice of layout to the next instead of being rounded to the scroll bar's pixels each time.
+    TopAnchor m_keptAnchor;
+    int m_keptAnchorValue = -1;
 
     TextAttributes m_font;
     bool m_hideSelection = true;

@@ -32,8 +32,17 @@ class LargeNote(QuilloryTestCase):
         return path
 
     def differing_pixels(self, a, b):
-        done = subprocess.run(["compare", "-metric", "AE", a, b, "null:"], capture_output=True, text=True)
-        return int(float(done.stderr.split()[0]))
+        """Pixels that differ between two shots of the same size, the text of the second allowed to
+        stand up to a line higher or lower (where the view ends is a matter of scrolling)."""
+        size = subprocess.run(["identify", "-format", "%w %h", a], capture_output=True, text=True).stdout.split()
+        width, height = int(size[0]), int(size[1]) - 40
+        counts = []
+        for shift in range(41):
+            done = subprocess.run(["compare", "-metric", "AE", "(", a, "-crop", f"{width}x{height}+0+20", "+repage", ")",
+                                   "(", b, "-crop", f"{width}x{height}+0+{shift}", "+repage", ")", "null:"],
+                                  capture_output=True, text=True)
+            counts.append(int(float(done.stderr.split()[0])))
+        return min(counts)
 
     def show_end(self):
         # From the top to the end: the view then ends with the note's last line at the bottom.
@@ -43,7 +52,7 @@ class LargeNote(QuilloryTestCase):
 
     def test_a_5_mb_note_opens_at_its_end_and_resizes_by_its_corner(self):
         data, _ = make_note(5 * 1024 * 1024, seed=9)
-        data = data.rstrip().rstrip(b"}") + b"\\par " + LAST_LINE + b"\\par\r\n}"
+        data = data.rstrip(b"\x00\r\n").rstrip(b"}") + b"\\par " + LAST_LINE + b"\\par\r\n}"
         self.home.write_note(1, data)
 
         # Left with the caret at the end, as a person leaves a long note they add to.

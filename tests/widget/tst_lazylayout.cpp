@@ -133,8 +133,8 @@ private slots:
         std::unique_ptr<QTextDocument> qt(pane.document()->clone());
         qt->setPageSize(pane.document()->pageSize());
         QVERIFY(!qobject_cast<LazyTextLayout *>(qt->documentLayout()));
-        QVERIFY(std::abs(qt->documentLayout()->documentSize().height() -
-                         pane.document()->documentLayout()->documentSize().height()) < 0.5);
+        QCOMPARE(pane.document()->documentLayout()->documentSize().height(),
+                 qt->documentLayout()->documentSize().height());
         for (int p = 0; p < pane.document()->characterCount(); ++p) {
             const QPointF ours = caretPoint(pane.document(), p);
             const QPointF theirs = caretPoint(qt.get(), p);
