@@ -3,7 +3,6 @@ window can be resized by dragging its corner with the text drawn right afterward
 
 import os
 import subprocess
-import time
 import unittest
 
 from harness import ARTIFACTS, QuilloryTestCase, wait_until
