@@ -59,6 +59,8 @@ public:
     // Lays out blocks not yet laid out for about budgetMs; false when nothing is left.
     bool layoutSlice(int budgetMs);
     bool hasPendingWork() const { return m_pending > 0; }
+    // Reports the document size now rather than on the next turn of the event loop.
+    void updateDocumentSize() { emitSizeIfChanged(); }
 
 signals:
     // Blocks wait to be laid out: call layoutSlice() when idle.

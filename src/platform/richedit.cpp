@@ -184,6 +184,17 @@ void TRichEdit::layOutWhileIdle()
         m_idleLayout.stop();
 }
 
+// Scrolling to the caret lays out the blocks around it, which may change the document's
+// height after the scroll range was set: the range is brought up to date and the caret
+// brought into view again.
+void TRichEdit::keepCaretInView()
+{
+    if (LazyTextLayout *layout = lazyLayout()) {
+        layout->updateDocumentSize();
+        ensureCursorVisible();
+    }
+}
+
 void TRichEdit::resizeEvent(QResizeEvent *event)
 {
     const TopAnchor anchor = topAnchor();
@@ -213,7 +224,11 @@ void TRichEdit::keyPressEvent(QKeyEvent *event)
             break;
         }
     }
+    const int position = textCursor().position();
+    const int revision = document()->revision();
     QTextEdit::keyPressEvent(event);
+    if (textCursor().position() != position || document()->revision() != revision)
+        keepCaretInView();
 }
 
 // ---- selection ------------------------------------------------------------------------
@@ -228,6 +243,7 @@ void TRichEdit::setSelStart(int position)
     QTextCursor c = textCursor();
     c.setPosition(qBound(0, position, document()->characterCount() - 1));
     setTextCursor(c);
+    keepCaretInView();
 }
 
 int TRichEdit::SelLength() const
@@ -249,6 +265,7 @@ void TRichEdit::setSelection(int start, int length)
     c.setPosition(qBound(0, start + qMax(0, length), last), QTextCursor::KeepAnchor);
     setTextCursor(c);
     ensureCursorVisible();
+    keepCaretInView();
 }
 
 QString TRichEdit::SelText() const

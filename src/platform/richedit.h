@@ -139,6 +139,7 @@ private:
     void installLayout(QTextDocument *document);
     void useQtLayout(QTextDocument *document);
     void layOutWhileIdle();
+    void keepCaretInView();
     // The block at the top of the viewport and how far into it the viewport starts.
     struct TopAnchor {
         int block = -1;
