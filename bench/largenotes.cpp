@@ -1,6 +1,8 @@
-// Large notes in the real main window (offscreen): how long the window is blocked by an
-// autosave, by typing at the end of a large note, and by loading two large notes at start.
-//   largenotes NOTE_1M.rtf NOTE_5M.rtf NOTE_10M.rtf
+// Large notes in the real main window (offscreen): how long the window is blocked by a resize
+// step, the first jump to the end, typing at either end, Page Down, starting with two large
+// notes and an autosave, with Qt's layout and with the panes' own, in one run.
+//   largenotes NOTE_50K.rtf NOTE_1M.rtf NOTE_5M.rtf NOTE_10M.rtf
+//   largenotes --rss NOTE.rtf      peak memory once the note is laid out
 // Prints a Markdown table; nothing is asserted.
 #include "app/mainform.h"
 #include "platform/richedit.h"
@@ -10,6 +12,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMainWindow>
+#include <QSplitter>
 #include <QTemporaryDir>
 #include <QTextCursor>
 
@@ -68,81 +74,184 @@ struct Home {
     QString dataFolder;
 };
 
+// Pushes Page Down at the pane as a person would and waits until it has been shown.
+void pageDown(TRichEdit *pane)
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+    QApplication::sendEvent(pane, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_PageDown, Qt::NoModifier);
+    QApplication::sendEvent(pane, &release);
+    QApplication::processEvents();
+}
+
+// The steps of the issue with one note in the main window, each the median of `runs`.
+struct Steps {
+    double widen = 0, firstJump = 0, typeStart = 0, typeEnd = 0, pageDown = 0;
+};
+
+Steps measureSteps(const QString &note, int runs)
+{
+    std::vector<double> widen, firstJump, typeStart, typeEnd, pages;
+    for (int run = 0; run < runs; ++run) {
+        Home home;
+        copyNote(note, home.dataFolder + QStringLiteral("quillory_sav1.rtf"));
+        Tnotesform form;
+        form.show();
+        QApplication::processEvents();
+        TRichEdit *pane = form.notes1;
+        pane->setFocus();
+        typeStart.push_back(msTaken([&] { typeAndShow(pane, QStringLiteral("s")); }));
+        pages.push_back(msTaken([&] { pageDown(pane); }));
+        firstJump.push_back(msTaken([&] { typeAtTheEnd(pane, QStringLiteral("x")); }));
+        typeEnd.push_back(msTaken([&] { typeAndShow(pane, QStringLiteral("y")); }));
+        // a resize drags the window's edge: several 10 px steps in a row, the end in view
+        std::vector<double> steps;
+        for (int step = 0; step < 4; ++step)
+            steps.push_back(msTaken([&] {
+                form.resize(form.width() + (step % 2 ? -10 : 10), form.height());
+                QApplication::processEvents();
+            }));
+        widen.push_back(median(steps));
+    }
+    return Steps{median(widen), median(firstJump), median(typeStart), median(typeEnd), median(pages)};
+}
+
+// Reading the note as a pane does (file to document), without showing it.
+double msToRead(const QString &note)
+{
+    std::vector<double> times;
+    for (int run = 0; run < 3; ++run) {
+        TRichEdit pane;
+        times.push_back(msTaken([&] { pane.LoadFromFile(note); }));
+    }
+    return median(times);
+}
+
+// The bare window: two empty panes in a splitter, shown.
+double msForBareWindow()
+{
+    std::vector<double> times;
+    for (int run = 0; run < 5; ++run) {
+        std::unique_ptr<QMainWindow> window;
+        times.push_back(msTaken([&window] {
+            window = std::make_unique<QMainWindow>();
+            auto *splitter = new QSplitter(Qt::Vertical);
+            splitter->addWidget(new QTextEdit);
+            splitter->addWidget(new QTextEdit);
+            window->setCentralWidget(splitter);
+            window->resize(500, 600);
+            window->show();
+            QApplication::processEvents();
+        }));
+    }
+    return median(times);
+}
+
+// Peak memory of this process (VmHWM) after the note was shown and laid out in the background.
+long peakKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    status.open(QIODevice::ReadOnly);
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+int peakOf(const QString &note)
+{
+    Home home;
+    copyNote(note, home.dataFolder + QStringLiteral("quillory_sav1.rtf"));
+    Tnotesform form;
+    form.show();
+    // The whole note gets laid out in the background while the window waits for input.
+    QElapsedTimer idle;
+    idle.start();
+    while (idle.elapsed() < 15000)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    std::printf("%s: peak RSS %.1f MiB with %s layout\n", qPrintable(QFileInfo(note).fileName()), peakKiB() / 1024.0,
+                TRichEdit::lazyLayoutEnabled() ? "our" : "Qt's");
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    if (argc < 4) {
-        std::fprintf(stderr, "usage: largenotes NOTE_1M NOTE_5M NOTE_10M\n");
+    if (argc == 3 && QByteArray(argv[1]) == "--rss")
+        return peakOf(QString::fromLocal8Bit(argv[2]));
+    if (argc < 5) {
+        std::fprintf(stderr, "usage: largenotes NOTE_50K NOTE_1M NOTE_5M NOTE_10M\n"
+                             "       largenotes --rss NOTE   (QUILLORY_TEXT_LAYOUT=qt for Qt's layout)\n");
         return 2;
     }
-    const QString note1m = QString::fromLocal8Bit(argv[1]);
-    const QString note5m = QString::fromLocal8Bit(argv[2]);
-    const QString note10m = QString::fromLocal8Bit(argv[3]);
+    const QString note50k = QString::fromLocal8Bit(argv[1]);
+    const QString note1m = QString::fromLocal8Bit(argv[2]);
+    const QString note5m = QString::fromLocal8Bit(argv[3]);
+    const QString note10m = QString::fromLocal8Bit(argv[4]);
     constexpr int runs = 5;
 
-    std::printf("| what | median of %d | goal |\n|---|---:|---|\n", runs);
+    // The steps of a long note against a short one, with Qt's layout and with ours, in one run.
+    std::printf("| step (median of %d) | layout | 50 KB | 1 MB | 5 MB | 5 MB / 50 KB (goal ≤ 3) |\n"
+                "|---|---|---:|---:|---:|---:|\n",
+                runs);
+    for (const char *layout : {"qt", "lazy"}) {
+        qputenv("QUILLORY_TEXT_LAYOUT", layout);
+        const Steps small = measureSteps(note50k, runs);
+        const Steps middle = measureSteps(note1m, runs);
+        const Steps large = measureSteps(note5m, runs);
+        const char *name = QByteArray(layout) == "qt" ? "Qt's" : "ours";
+        const auto row = [&](const char *what, double Steps::*step) {
+            std::printf("| %s | %s | %.1f ms | %.1f ms | %.1f ms | %.2f |\n", what, name, small.*step, middle.*step,
+                        large.*step, large.*step / std::max(small.*step, 0.05));
+        };
+        row("10 px resize step, end in view", &Steps::widen);
+        row("first jump to the end of a note just shown, typing there", &Steps::firstJump);
+        row("typing a character at the start", &Steps::typeStart);
+        row("typing a character at the end", &Steps::typeEnd);
+        row("Page Down at the start", &Steps::pageDown);
+    }
+    std::fflush(stdout);
 
-    for (const auto &[label, note] : {std::pair{"1 MB", note1m}, std::pair{"5 MB", note5m}}) {
-        std::vector<double> save, type, typeStart, firstJump, laterJump, widen;
+    // Start with two 10 MB notes against the two reads and the bare window.
+    const double bare = msForBareWindow();
+    const double read10m = msToRead(note10m);
+    std::printf("\n| start with two 10 MB notes (construct, load, show; median of %d) | layout | ms | "
+                "× (2 reads + bare window) (goal ≤ 1.3) |\n|---|---|---:|---:|\n",
+                runs);
+    for (const char *layout : {"qt", "lazy"}) {
+        qputenv("QUILLORY_TEXT_LAYOUT", layout);
+        std::vector<double> start;
         for (int run = 0; run < runs; ++run) {
             Home home;
-            copyNote(note, home.dataFolder + QStringLiteral("quillory_sav1.rtf"));
-            Tnotesform form;
-            form.show();
-            QApplication::processEvents();
-            // the same jump in a note that has been shown for 3 s: the pane lays the rest of
-            // the note out in the background meanwhile
-            if (run < 2) {
-                Home later;
-                copyNote(note, later.dataFolder + QStringLiteral("quillory_sav1.rtf"));
-                Tnotesform shown;
-                shown.show();
-                QElapsedTimer idle;
-                idle.start();
-                while (idle.elapsed() < 3000)
-                    QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-                laterJump.push_back(msTaken([&] { typeAtTheEnd(shown.notes1, QStringLiteral("x")); }));
-            }
-            // a character typed at the start, as soon as the note is shown
-            typeStart.push_back(msTaken([&] { typeAndShow(form.notes1, QStringLiteral("s")); }));
-            // going to the end once lays the whole note out; then one more character typed there
-            firstJump.push_back(msTaken([&] { typeAtTheEnd(form.notes1, QStringLiteral("x")); }));
-            type.push_back(msTaken([&] { typeAndShow(form.notes1, QStringLiteral("y")); }));
-            // the window made 10 px wider while the end of the note is in view: word wrap lays
-            // out again everything down to what is shown
-            widen.push_back(msTaken([&] {
-                form.resize(form.width() + 10, form.height());
+            copyNote(note10m, home.dataFolder + QStringLiteral("quillory_sav1.rtf"));
+            copyNote(note10m, home.dataFolder + QStringLiteral("quillory_sav2.rtf"));
+            std::unique_ptr<Tnotesform> form; // closed after the measurement
+            start.push_back(msTaken([&form] {
+                form = std::make_unique<Tnotesform>();
+                form->show();
                 QApplication::processEvents();
             }));
-            // the autosave: the whole time the window cannot react
-            save.push_back(msTaken([&] { form.TimerTimer(); }));
         }
-        std::printf("| autosave of a %s note (render + atomic write) | %.1f ms | %s |\n", label, median(save),
-                    QByteArray(label) == "1 MB" ? "≤ 50 ms" : "");
-        std::printf("| typing a character at the start of a %s note just shown | %.1f ms | |\n", label,
-                    median(typeStart));
-        std::printf("| going to the end of a %s note just shown and typing there | %.1f ms | |\n", label,
-                    median(firstJump));
-        std::printf("| the same, 3 s after the note was shown (median of 2) | %.1f ms | |\n", median(laterJump));
-        std::printf("| typing a character at the end of a %s note | %.1f ms | |\n", label, median(type));
-        std::printf("| widening the window by 10 px with the end of a %s note in view | %.1f ms | |\n", label,
-                    median(widen));
+        std::printf("| two 10 MB notes | %s | %.1f | %.2f |\n", QByteArray(layout) == "qt" ? "Qt's" : "ours",
+                    median(start), median(start) / (2 * read10m + bare));
     }
+    std::printf("\nreading one 10 MB note as the pane does: %.1f ms; the bare window (2 empty panes, shown): %.1f ms\n",
+                read10m, bare);
 
-    std::vector<double> start;
+    // The autosave, as before.
+    std::vector<double> save;
+    qputenv("QUILLORY_TEXT_LAYOUT", "lazy");
     for (int run = 0; run < runs; ++run) {
         Home home;
-        copyNote(note10m, home.dataFolder + QStringLiteral("quillory_sav1.rtf"));
-        copyNote(note10m, home.dataFolder + QStringLiteral("quillory_sav2.rtf"));
-        std::unique_ptr<Tnotesform> form; // closed after the measurement
-        start.push_back(msTaken([&form] {
-            form = std::make_unique<Tnotesform>();
-            form->show();
-            QApplication::processEvents();
-        }));
+        copyNote(note1m, home.dataFolder + QStringLiteral("quillory_sav1.rtf"));
+        Tnotesform form;
+        form.show();
+        QApplication::processEvents();
+        typeAndShow(form.notes1, QStringLiteral("s"));
+        save.push_back(msTaken([&] { form.TimerTimer(); }));
     }
-    std::printf("| start with two 10 MB notes (construct, load, show) | %.1f ms | |\n", median(start));
+    std::printf("autosave of a 1 MB note (render + atomic write): %.1f ms (goal ≤ 50 ms)\n", median(save));
     return 0;
 }

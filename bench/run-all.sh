@@ -12,7 +12,7 @@ mkdir -p "$out"
 cmake -S "$project" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLORY_BUILD_BENCH=ON \
   -DQUILLORY_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" --target rtfbench startup_baseline largenotes quillory >/dev/null
-python3 "$project/bench/make-notes.py" "$out" 100k=102400 1m=1048576 5m=5242880 10m=10485760
+python3 "$project/bench/make-notes.py" "$out" 50k=51200 100k=102400 1m=1048576 5m=5242880 10m=10485760
 inputs=("$out/100k.rtf" "$out/1m.rtf" "$out/10m.rtf")
 if [ -n "${PEERS_GEN:-}" ]; then
   mkdir -p "$out/peers"
@@ -27,11 +27,19 @@ echo "## peak memory of the whole process while loading"
 for f in "$out/1m.rtf" "$out/10m.rtf"; do "$build/bench/rtfbench" --rss "$f" 2>/dev/null; done
 echo
 echo "## large notes in the main window"
-"$build/bench/largenotes" "$out/1m.rtf" "$out/5m.rtf" "$out/10m.rtf" 2>/dev/null
+"$build/bench/largenotes" "$out/50k.rtf" "$out/1m.rtf" "$out/5m.rtf" "$out/10m.rtf" 2>/dev/null
+echo
+echo "## peak memory of the main window with a 10 MB note, laid out (Qt's layout, then ours)"
+QUILLORY_TEXT_LAYOUT=qt "$build/bench/largenotes" --rss "$out/10m.rtf" 2>/dev/null
+QUILLORY_TEXT_LAYOUT=lazy "$build/bench/largenotes" --rss "$out/10m.rtf" 2>/dev/null
 echo
 echo "## start-up to first paint (under Xvfb)"
 unset QT_QPA_PLATFORM
-xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" python3 "$project/bench/startup.py" "$build" "$out/1m.rtf" 10
+for layout in qt lazy; do
+  echo "### with QUILLORY_TEXT_LAYOUT=$layout"
+  QUILLORY_TEXT_LAYOUT=$layout xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
+    python3 "$project/bench/startup.py" "$build" "$out/1m.rtf" 10
+done
 if command -v soffice >/dev/null && [ -n "${WITH_LIBREOFFICE:-}" ]; then
   echo
   echo "## LibreOffice, same 10 MB note (whole process, one run)"

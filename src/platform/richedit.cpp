@@ -1,6 +1,7 @@
 #include "platform/richedit.h"
 
 #include "platform/atomicfile.h"
+#include "platform/lazytextlayout.h"
 #include "platform/pastedfiles.h"
 #include "platform/pastedrichtext.h"
 #include "platform/rtf/rtfreader.h"
@@ -15,6 +16,8 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QResizeEvent>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -28,6 +31,12 @@
 namespace {
 
 constexpr double pixelsPerPoint = 96.0 / 72.0;
+
+// The switch between our layout, which lays out what is shown, and Qt's.
+constexpr bool lazyLayoutByDefault = true;
+
+// Time given to laying out the rest of a note at each turn of the event loop.
+constexpr int idleSliceMs = 5;
 
 QFont fontOf(const TextAttributes &a)
 {
@@ -72,6 +81,158 @@ TRichEdit::TRichEdit(QWidget *parent)
 {
     setAcceptRichText(true);
     m_font = TextAttributes{QStringLiteral("Arial"), 10, 0, QColor(Qt::black)};
+    m_idleLayout.setInterval(0);
+    connect(&m_idleLayout, &QTimer::timeout, this, &TRichEdit::layOutWhileIdle);
+    installLayout(document());
+}
+
+// ---- layout ---------------------------------------------------------------------------
+
+bool TRichEdit::lazyLayoutEnabled()
+{
+    const QByteArray choice = qgetenv("QUILLORY_TEXT_LAYOUT");
+    if (choice == "qt")
+        return false;
+    if (choice == "lazy")
+        return true;
+    return lazyLayoutByDefault;
+}
+
+LazyTextLayout *TRichEdit::lazyLayout() const
+{
+    return qobject_cast<LazyTextLayout *>(document()->documentLayout());
+}
+
+void TRichEdit::installLayout(QTextDocument *target)
+{
+    if (!lazyLayoutEnabled() || !LazyTextLayout::canLayOut(target))
+        return;
+    auto *layout = new LazyTextLayout(target);
+    // An edit renumbers blocks: the anchor kept is found again from the scroll value.
+    connect(target, &QTextDocument::contentsChange, this, [this] { m_keptAnchor = {}; });
+    connect(layout, &LazyTextLayout::pendingWork, this, [this] {
+        if (!m_idleLayout.isActive())
+            m_idleLayout.start();
+    });
+    // A table arrived (pasted): Qt's layout takes over for this document.
+    connect(layout, &LazyTextLayout::wantsQtLayout, this,
+            [this, target = QPointer<QTextDocument>(target)] {
+                if (target)
+                    useQtLayout(target);
+            },
+            Qt::QueuedConnection);
+    target->setDocumentLayout(layout);
+}
+
+void TRichEdit::useQtLayout(QTextDocument *target)
+{
+    if (!qobject_cast<LazyTextLayout *>(target->documentLayout()))
+        return;
+    // Without a layout of its own the document makes Qt's when it is next asked for one.
+    target->setDocumentLayout(nullptr);
+    target->documentLayout();
+    if (target == document())
+        setLineWrapMode(lineWrapMode()); // lays out again at the pane's width
+}
+
+TRichEdit::TopAnchor TRichEdit::topAnchor() const
+{
+    const LazyTextLayout *layout = lazyLayout();
+    if (!layout)
+        return {};
+    if (m_keptAnchor.block >= 0 && m_keptAnchorValue == verticalScrollBar()->value())
+        return m_keptAnchor;
+    const double y = verticalScrollBar()->value();
+    const int block = layout->blockAt(y);
+    return {block, y - layout->blockTop(block)};
+}
+
+void TRichEdit::restoreAnchor(const TopAnchor &anchor)
+{
+    LazyTextLayout *layout = lazyLayout();
+    if (!layout || anchor.block < 0 || anchor.block >= document()->blockCount())
+        return;
+    layout->blockBoundingRect(document()->findBlockByNumber(anchor.block)); // laid out at the new width
+    const double offset = std::min(anchor.offset, layout->blockHeight(anchor.block));
+    const int y = int(std::lround(layout->blockTop(anchor.block) + offset));
+    if (verticalScrollBar()->value() != y) {
+        m_restoringAnchor = true;
+        verticalScrollBar()->setValue(y);
+        m_restoringAnchor = false;
+    }
+    m_keptAnchor = anchor;
+    m_keptAnchorValue = verticalScrollBar()->value() == y ? y : -1;
+}
+
+void TRichEdit::scrollContentsBy(int dx, int dy)
+{
+    // Keeping the anchor changes the offset by what the text above it grew or shrank: what is
+    // shown stays where it is, so nothing on the screen moves.
+    if (m_restoringAnchor && dx == 0)
+        return;
+    QTextEdit::scrollContentsBy(dx, dy);
+}
+
+void TRichEdit::layOutWhileIdle()
+{
+    LazyTextLayout *layout = lazyLayout();
+    if (!layout || !layout->hasPendingWork()) {
+        m_idleLayout.stop();
+        return;
+    }
+    // Heights that become real above the viewport must not move what is shown.
+    const TopAnchor anchor = topAnchor();
+    const bool more = layout->layoutSlice(idleSliceMs);
+    restoreAnchor(anchor);
+    if (!more)
+        m_idleLayout.stop();
+}
+
+// Scrolling to the caret lays out the blocks around it, which may change the document's
+// height after the scroll range was set: the range is brought up to date and the caret
+// brought into view again.
+void TRichEdit::keepCaretInView()
+{
+    if (LazyTextLayout *layout = lazyLayout()) {
+        layout->updateDocumentSize();
+        ensureCursorVisible();
+    }
+}
+
+void TRichEdit::resizeEvent(QResizeEvent *event)
+{
+    const TopAnchor anchor = topAnchor();
+    QTextEdit::resizeEvent(event);
+    if (event->size().width() != event->oldSize().width()) {
+        restoreAnchor(anchor);
+        viewport()->update(); // laid out anew at this width
+    }
+}
+
+void TRichEdit::keyPressEvent(QKeyEvent *event)
+{
+    // Moving by lines or pages reads the lines of the blocks around the caret: they are laid
+    // out at the pane's width first.
+    if (LazyTextLayout *layout = lazyLayout()) {
+        switch (event->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown: {
+            const double y = cursorRect().center().y() + verticalScrollBar()->value();
+            const double reach = viewport()->height() + 100.0;
+            layout->layOutBand(y - reach, y + reach);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    const int position = textCursor().position();
+    const int revision = document()->revision();
+    QTextEdit::keyPressEvent(event);
+    if (textCursor().position() != position || document()->revision() != revision)
+        keepCaretInView();
 }
 
 // ---- selection ------------------------------------------------------------------------
@@ -86,6 +247,7 @@ void TRichEdit::setSelStart(int position)
     QTextCursor c = textCursor();
     c.setPosition(qBound(0, position, document()->characterCount() - 1));
     setTextCursor(c);
+    keepCaretInView();
 }
 
 int TRichEdit::SelLength() const
@@ -107,6 +269,7 @@ void TRichEdit::setSelection(int start, int length)
     c.setPosition(qBound(0, start + qMax(0, length), last), QTextCursor::KeepAnchor);
     setTextCursor(c);
     ensureCursorVisible();
+    keepCaretInView();
 }
 
 QString TRichEdit::SelText() const
@@ -425,6 +588,7 @@ void TRichEdit::adoptDocument(QTextDocument *fresh)
     QPointer<QTextDocument> old = document();
     fresh->setParent(this);
     fresh->setModified(false);
+    installLayout(fresh);
     setDocument(fresh);
     if (old && old->parent() == this)
         delete old.data();

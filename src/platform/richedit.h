@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QString>
 #include <QTextEdit>
+#include <QTimer>
 
 // Style bits as the settings record stores them.
 namespace fontstyle {
@@ -28,6 +29,8 @@ struct TextAttributes {
 };
 
 enum class Numbering { None, Bullet };
+
+class LazyTextLayout;
 
 // A rich-text note pane offering the operations of a rich-edit control. Positions count a
 // paragraph break as one character; SelText joins paragraphs with "\r".
@@ -111,6 +114,12 @@ public:
     // Margins of the formatting rectangle, in pixels.
     void setTextMargins(int leftRight, int topBottom);
 
+    // The panes lay out only what is shown (LazyTextLayout) unless QUILLORY_TEXT_LAYOUT=qt in
+    // the environment chooses Qt's own layout, which lays out from the top down to what is shown.
+    static bool lazyLayoutEnabled();
+    // The pane's document layout when it is ours (null with Qt's layout, e.g. for tables).
+    LazyTextLayout *lazyLayout() const;
+
 signals:
     void mouseReleased(Qt::MouseButton button);
     void filesDropped(const QStringList &paths);
@@ -118,6 +127,9 @@ signals:
 protected:
     void focusOutEvent(QFocusEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
     bool canInsertFromMimeData(const QMimeData *source) const override;
     void insertFromMimeData(const QMimeData *source) override;
 
@@ -125,10 +137,28 @@ private:
     void applyDefaultsTo(QTextDocument *document) const;
     void adoptDocument(QTextDocument *document);
     void paintSelectionWhileUnfocused(bool paint);
+    void installLayout(QTextDocument *document);
+    void useQtLayout(QTextDocument *document);
+    void layOutWhileIdle();
+    void keepCaretInView();
+    // The block at the top of the viewport and how far into it the viewport starts.
+    struct TopAnchor {
+        int block = -1;
+        double offset = 0;
+    };
+    TopAnchor topAnchor() const;
+    // Scrolls so that the anchor's block is where it was: the text shown stays as it is.
+    void restoreAnchor(const TopAnchor &anchor);
+    bool m_restoringAnchor = false;
+    // The anchor last restored and the scroll value it gave: its offset is kept exact from one
+    // slice of layout to the next instead of being rounded to the scroll bar's pixels each time.
+    TopAnchor m_keptAnchor;
+    int m_keptAnchorValue = -1;
 
     TextAttributes m_font;
     unsigned char m_defaultStyle = 0; // the default attributes' style set
     bool m_hideSelection = true;
     TextEncoding m_textEncoding = TextEncoding::Utf8;
     unsigned m_droppedOnLoad = 0;
+    QTimer m_idleLayout;
 };

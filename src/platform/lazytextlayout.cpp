@@ -1,0 +1,687 @@
+#include "platform/lazytextlayout.h"
+
+#include <QElapsedTimer>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QStyle>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextLayout>
+#include <QTextList>
+#include <QTextObjectInterface>
+
+#include <algorithm>
+#include <cmath>
+
+// ---- HeightIndex ----------------------------------------------------------------------
+
+void HeightIndex::assign(const std::vector<double> &heights)
+{
+    m_heights = heights;
+    const size_t n = heights.size();
+    m_tree.assign(n + 1, 0.0);
+    for (size_t i = 1; i <= n; ++i) {
+        m_tree[i] += heights[i - 1];
+        const size_t parent = i + (i & (~i + 1));
+        if (parent <= n)
+            m_tree[parent] += m_tree[i];
+    }
+}
+
+void HeightIndex::setHeight(int n, double height)
+{
+    const double delta = height - m_heights[size_t(n)];
+    if (delta == 0)
+        return;
+    m_heights[size_t(n)] = height;
+    for (size_t i = size_t(n) + 1; i < m_tree.size(); i += i & (~i + 1))
+        m_tree[i] += delta;
+}
+
+double HeightIndex::top(int n) const
+{
+    double sum = 0;
+    for (size_t i = size_t(std::clamp(n, 0, size())); i > 0; i -= i & (~i + 1))
+        sum += m_tree[i];
+    return sum;
+}
+
+int HeightIndex::blockAt(double y) const
+{
+    const size_t n = m_heights.size();
+    if (n == 0)
+        return -1;
+    size_t pos = 0;
+    size_t step = 1;
+    while (step * 2 <= n)
+        step *= 2;
+    for (; step > 0; step /= 2) {
+        if (pos + step <= n && m_tree[pos + step] <= y) {
+            pos += step;
+            y -= m_tree[pos];
+        }
+    }
+    return int(std::min(pos, n - 1));
+}
+
+// ---- LazyTextLayout -------------------------------------------------------------------
+
+namespace {
+
+constexpr double unbounded = 1e7;
+// The height of a tall screen.
+constexpr double screenReach = 1600;
+
+// Positions in 1/64 pixel, as Qt's own layout adds them up: long notes end at the same place.
+double fixed(double value)
+{
+    return std::round(value * 64) / 64;
+}
+
+// The line heights the block's format asks for (Qt's own layout does the same).
+void lineHeights(const QTextBlockFormat &format, const QTextLine &line, double *advance, double *adjustment)
+{
+    const double height = line.height();
+    const int type = format.lineHeightType();
+    const double raw = std::ceil(line.ascent() + line.descent() + line.leading());
+    const double wanted = format.lineHeight(raw, 1.0);
+    if (type == QTextBlockFormat::FixedHeight || type == QTextBlockFormat::MinimumHeight) {
+        *advance = wanted;
+        *adjustment = type == QTextBlockFormat::FixedHeight
+                          ? line.ascent() + std::max(line.leading(), 0.0) - wanted * 4 / 5
+                          : height - wanted;
+    } else if (type == QTextBlockFormat::SingleHeight) {
+        *advance = height;
+        *adjustment = 0;
+    } else {
+        *advance = wanted;
+        *adjustment = 0;
+    }
+}
+
+} // namespace
+
+bool LazyTextLayout::canLayOut(const QTextDocument *document)
+{
+    return document->rootFrame()->childFrames().isEmpty();
+}
+
+LazyTextLayout::LazyTextLayout(QTextDocument *document)
+    : QAbstractTextDocumentLayout(document)
+{
+    // Qt's image handler lives in its own layout: take it over, so that images still draw.
+    // A handler the program registers itself replaces it.
+    QTextDocument scratch;
+    if (QTextObjectInterface *images = scratch.documentLayout()->handlerForObject(QTextFormat::ImageObject)) {
+        if (auto *object = dynamic_cast<QObject *>(images)) {
+            object->setParent(this);
+            registerHandler(QTextFormat::ImageObject, object);
+        }
+    }
+}
+
+LazyTextLayout::Frame LazyTextLayout::frameMargins() const
+{
+    const QTextFrameFormat f = document()->rootFrame()->frameFormat();
+    const double edge = f.border() + f.padding();
+    return Frame{f.leftMargin() + edge, f.topMargin() + edge, f.rightMargin() + edge, f.bottomMargin() + edge};
+}
+
+double LazyTextLayout::layoutWidth() const
+{
+    return document()->pageSize().width();
+}
+
+double LazyTextLayout::blockIndent(const QTextBlockFormat &format) const
+{
+    double indent = format.indent();
+    if (QTextObject *object = document()->objectForFormat(format))
+        indent += object->format().toListFormat().indent();
+    return indent * document()->indentWidth();
+}
+
+void LazyTextLayout::updateEstimates()
+{
+    const QFontMetricsF metrics(document()->defaultFont());
+    m_estimatedLine = metrics.height();
+    m_estimatedRawLine = std::ceil(metrics.ascent() + metrics.descent() + metrics.leading());
+    m_estimatedChar = metrics.averageCharWidth();
+    const double width = layoutWidth();
+    const Frame f = frameMargins();
+    m_estimatedRoom = width > 0 && document()->defaultTextOption().wrapMode() != QTextOption::NoWrap
+                          ? width - f.left - f.right
+                          : 0;
+}
+
+double LazyTextLayout::estimateLines(const QTextBlock &block) const
+{
+    const QTextBlockFormat format = block.blockFormat();
+    double lineHeight = m_estimatedLine;
+    if (format.lineHeightType() != QTextBlockFormat::SingleHeight)
+        lineHeight = format.lineHeight(m_estimatedRawLine, 1.0);
+    double lines = 1;
+    if (m_estimatedRoom > 0) {
+        const double room = std::max(20.0, m_estimatedRoom - format.leftMargin() - format.rightMargin());
+        lines = std::max(1.0, std::ceil((block.length() - 1) * m_estimatedChar / room));
+    }
+    return lines * lineHeight;
+}
+
+double LazyTextLayout::gapAbove(const QTextBlock &block) const
+{
+    const double top = block.blockFormat().topMargin();
+    const QTextBlock previous = block.previous();
+    return fixed(previous.isValid() ? std::max(top, previous.blockFormat().bottomMargin()) : top);
+}
+
+double LazyTextLayout::heightOf(int n) const
+{
+    return m_gap[size_t(n)] + m_lines[size_t(n)];
+}
+
+void LazyTextLayout::resetAll()
+{
+    updateEstimates();
+    const int count = document()->blockCount();
+    m_lines.assign(size_t(count), 0.0);
+    m_gap.assign(size_t(count), 0.0);
+    m_natural.assign(size_t(count), 0.0);
+    m_laidOut.assign(size_t(count), 0);
+    std::vector<double> heights(static_cast<size_t>(count));
+    int n = 0;
+    for (QTextBlock b = document()->begin(); b.isValid() && n < count; b = b.next(), ++n) {
+        m_gap[size_t(n)] = gapAbove(b);
+        m_lines[size_t(n)] = estimateLines(b);
+        heights[size_t(n)] = heightOf(n);
+    }
+    m_index.assign(heights);
+    m_pending = count;
+    m_firstPending = 0;
+    m_maxNatural = 0;
+    m_maxNaturalStale = false;
+    m_width = layoutWidth();
+}
+
+void LazyTextLayout::invalidateAll()
+{
+    std::fill(m_laidOut.begin(), m_laidOut.end(), 0);
+    m_pending = int(m_laidOut.size());
+    m_firstPending = 0;
+    m_width = layoutWidth();
+    m_maxNaturalStale = true;
+    updateEstimates();
+}
+
+void LazyTextLayout::sync() const
+{
+    if (m_index.size() != document()->blockCount())
+        const_cast<LazyTextLayout *>(this)->resetAll(); // asked while the document is being changed
+}
+
+void LazyTextLayout::markPending(int n)
+{
+    if (m_laidOut[size_t(n)]) {
+        m_laidOut[size_t(n)] = 0;
+        ++m_pending;
+    }
+    m_firstPending = std::min(m_firstPending, n);
+}
+
+void LazyTextLayout::refreshHeight(int n, const QTextBlock &block)
+{
+    m_gap[size_t(n)] = gapAbove(block);
+    m_index.setHeight(n, heightOf(n));
+}
+
+void LazyTextLayout::documentChanged(int from, int charsRemoved, int charsAdded)
+{
+    QTextDocument *doc = document();
+    if (!canLayOut(doc))
+        emit wantsQtLayout();
+    const int count = doc->blockCount();
+    const QFont font = doc->defaultFont();
+    const QTextOption option = doc->defaultTextOption();
+    if (m_index.size() == 0 || (from == 0 && charsRemoved == 0 && charsAdded == doc->characterCount() &&
+                                count != m_index.size())) {
+        resetAll();
+    } else if (from == 0 && charsRemoved == 0 && charsAdded == doc->characterCount()) {
+        // A new width, default font or text option: everything is laid out again, on demand;
+        // the heights known so far stay as estimates.
+        const bool same = layoutWidth() == m_width && font == m_signatureFont &&
+                          option.wrapMode() == m_signatureOption.wrapMode() &&
+                          option.tabStopDistance() == m_signatureOption.tabStopDistance() &&
+                          option.alignment() == m_signatureOption.alignment() &&
+                          option.flags() == m_signatureOption.flags();
+        if (!same && m_width <= 0 && layoutWidth() > 0)
+            resetAll(); // the first width: estimates that know how lines wrap
+        else if (!same)
+            invalidateAll();
+    } else {
+        const int oldCount = m_index.size();
+        const int delta = count - oldCount;
+        const QTextBlock first = doc->findBlock(from);
+        QTextBlock last = doc->findBlock(std::max(from, from + charsAdded - 1));
+        if (!last.isValid())
+            last = doc->lastBlock();
+        const int a = first.isValid() ? first.blockNumber() : 0;
+        int b = std::max(a, last.blockNumber());
+        if (delta != 0) {
+            const int oldEnd = std::clamp(b - delta + 1, a, oldCount); // old blocks [a, oldEnd) are gone
+            const auto erase = [&](auto &v) { v.erase(v.begin() + a, v.begin() + oldEnd); };
+            for (int i = a; i < oldEnd; ++i)
+                if (!m_laidOut[size_t(i)])
+                    --m_pending;
+            erase(m_lines);
+            erase(m_gap);
+            erase(m_natural);
+            erase(m_laidOut);
+            const int add = count - int(m_lines.size());
+            m_lines.insert(m_lines.begin() + a, size_t(add), 0.0);
+            m_gap.insert(m_gap.begin() + a, size_t(add), 0.0);
+            m_natural.insert(m_natural.begin() + a, size_t(add), 0.0);
+            m_laidOut.insert(m_laidOut.begin() + a, size_t(add), 1); // marked pending below
+            m_maxNaturalStale = true;
+            b = std::clamp(std::max(b, a + add - 1), a, count - 1);
+        }
+        QTextBlock block = first;
+        for (int n = a; n <= b && block.isValid(); ++n, block = block.next()) {
+            markPending(n);
+            m_gap[size_t(n)] = gapAbove(block);
+            if (delta != 0)
+                m_lines[size_t(n)] = estimateLines(block);
+        }
+        // The next block's margin may collapse with the changed one's.
+        if (block.isValid())
+            m_gap[size_t(b + 1)] = gapAbove(block);
+        if (delta != 0) {
+            std::vector<double> heights(static_cast<size_t>(count));
+            for (int n = 0; n < count; ++n)
+                heights[size_t(n)] = heightOf(n);
+            m_index.assign(heights);
+        } else {
+            for (int n = a; n <= std::min(b + 1, count - 1); ++n)
+                m_index.setHeight(n, heightOf(n));
+        }
+        // What was typed or pasted is most likely in view: laid out at once when small.
+        const double bottomBefore = blockTop(std::min(b + 2, count));
+        if (b - a < 64) {
+            block = first;
+            for (int n = a; n <= b && block.isValid(); ++n, block = block.next())
+                layOutBlock(n, block);
+        }
+        m_width = layoutWidth();
+        const double top = blockTop(a);
+        const double bottom = blockTop(std::min(b + 2, count));
+        // Blocks below move only when the height changed.
+        emit update(QRectF(0, top - 1, unbounded, delta == 0 && bottom == bottomBefore ? bottom - top + 2 : unbounded));
+    }
+    m_signatureFont = font;
+    m_signatureOption = option;
+    if (from == 0 && charsRemoved == 0 && charsAdded == doc->characterCount())
+        emit update(QRectF(0, 0, unbounded, unbounded));
+    emitSizeIfChanged();
+    if (m_pending > 0)
+        emit pendingWork();
+}
+
+void LazyTextLayout::layOutBlock(int n, const QTextBlock &block)
+{
+    QTextLayout *tl = block.layout();
+    const QTextBlockFormat format = block.blockFormat();
+    const Qt::LayoutDirection direction = block.textDirection();
+    QTextOption option = document()->defaultTextOption();
+    option.setTextDirection(direction);
+    option.setTabs(format.tabPositions());
+    Qt::Alignment alignment = option.alignment();
+    if (format.hasProperty(QTextFormat::BlockAlignment))
+        alignment = format.alignment();
+    option.setAlignment(QStyle::visualAlignment(direction, alignment));
+    const double width = layoutWidth();
+    if (format.nonBreakableLines() || width < 0)
+        option.setWrapMode(QTextOption::ManualWrap);
+    tl->setTextOption(option);
+
+    const Frame frame = frameMargins();
+    const double room = width > 0 ? width - frame.left - frame.right : unbounded;
+    const double left = format.leftMargin() + blockIndent(format);
+    const double right = room - format.rightMargin();
+    double y = 0;
+    double natural = 0;
+    bool firstLine = true;
+    tl->beginLayout();
+    for (;;) {
+        QTextLine line = tl->createLine();
+        if (!line.isValid())
+            break;
+        line.setLeadingIncluded(true);
+        double l = left;
+        double r = right;
+        if (firstLine) {
+            if (direction == Qt::LeftToRight)
+                l += format.textIndent();
+            else
+                r -= format.textIndent();
+            firstLine = false;
+        }
+        line.setLineWidth(std::max(0.0, r - l));
+        double advance = 0;
+        double adjustment = 0;
+        lineHeights(format, line, &advance, &adjustment);
+        line.setPosition(QPointF(l, y - fixed(adjustment)));
+        y += fixed(advance);
+        natural = std::max(natural, l + line.naturalTextWidth() + format.rightMargin());
+    }
+    tl->endLayout();
+    tl->setPosition(QPointF(0, 0));
+
+    if (!m_laidOut[size_t(n)]) {
+        m_laidOut[size_t(n)] = 1;
+        --m_pending;
+    }
+    m_lines[size_t(n)] = y;
+    if (natural < m_natural[size_t(n)] && m_natural[size_t(n)] >= m_maxNatural)
+        m_maxNaturalStale = true;
+    m_natural[size_t(n)] = natural;
+    m_maxNatural = std::max(m_maxNatural, natural);
+    m_gap[size_t(n)] = gapAbove(block);
+    m_index.setHeight(n, heightOf(n));
+}
+
+void LazyTextLayout::ensureLaidOut(int n, const QTextBlock &block)
+{
+    if (!m_laidOut[size_t(n)] || block.layout()->lineCount() == 0) {
+        const double before = m_index.height(n);
+        layOutBlock(n, block);
+        if (m_index.height(n) != before)
+            sizeMayHaveChanged();
+    }
+}
+
+void LazyTextLayout::ensureLaidOutInView(int n, const QTextBlock &block)
+{
+    if (m_laidOut[size_t(n)] && block.layout()->lineCount() > 0)
+        return;
+    ensureLaidOut(n, block);
+    // A block asked about is about to be shown (the caret, a click): the blocks a screen above
+    // it are laid out too, so that painting them does not move it.
+    double above = 0;
+    QTextBlock previous = block.previous();
+    for (int i = n - 1; i >= 0 && previous.isValid() && above < screenReach; --i, previous = previous.previous()) {
+        ensureLaidOut(i, previous);
+        above += m_index.height(i);
+    }
+}
+
+void LazyTextLayout::sizeMayHaveChanged()
+{
+    if (m_sizeUpdateQueued)
+        return;
+    m_sizeUpdateQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_sizeUpdateQueued = false;
+            emit update(QRectF(0, 0, unbounded, unbounded));
+            emitSizeIfChanged();
+        },
+        Qt::QueuedConnection);
+}
+
+QSizeF LazyTextLayout::documentSize() const
+{
+    const Frame f = frameMargins();
+    if (m_maxNaturalStale) {
+        auto *self = const_cast<LazyTextLayout *>(this);
+        self->m_maxNatural = 0;
+        for (size_t i = 0; i < m_natural.size(); ++i)
+            if (m_laidOut[i])
+                self->m_maxNatural = std::max(m_maxNatural, m_natural[i]);
+        self->m_maxNaturalStale = false;
+    }
+    const double lastBottom = document()->lastBlock().blockFormat().bottomMargin();
+    const double height = f.top + m_index.total() + lastBottom + f.bottom;
+    const double width = std::max(std::max(0.0, layoutWidth()), m_maxNatural + f.left + f.right);
+    return QSizeF(width, height);
+}
+
+void LazyTextLayout::emitSizeIfChanged()
+{
+    const QSizeF size = documentSize();
+    if (size != m_lastSize) {
+        m_lastSize = size;
+        emit documentSizeChanged(size);
+    }
+}
+
+QRectF LazyTextLayout::frameBoundingRect(QTextFrame *frame) const
+{
+    if (frame != document()->rootFrame())
+        return QRectF();
+    return QRectF(QPointF(0, 0), documentSize());
+}
+
+int LazyTextLayout::blockAt(double y) const
+{
+    sync();
+    return m_index.blockAt(y - frameMargins().top);
+}
+
+double LazyTextLayout::blockTop(int blockNumber) const
+{
+    return frameMargins().top + m_index.top(blockNumber);
+}
+
+double LazyTextLayout::blockHeight(int blockNumber) const
+{
+    return blockNumber >= 0 && blockNumber < m_index.size() ? m_index.height(blockNumber) : 0;
+}
+
+bool LazyTextLayout::isLaidOut(int blockNumber) const
+{
+    return blockNumber >= 0 && blockNumber < int(m_laidOut.size()) && m_laidOut[size_t(blockNumber)];
+}
+
+QRectF LazyTextLayout::blockBoundingRect(const QTextBlock &block) const
+{
+    if (!block.isValid())
+        return QRectF();
+    auto *self = const_cast<LazyTextLayout *>(this);
+    sync();
+    const int n = block.blockNumber();
+    if (n < 0 || n >= m_index.size())
+        return QRectF();
+    self->ensureLaidOutInView(n, block);
+    const Frame f = frameMargins();
+    const double width = layoutWidth() > 0 ? layoutWidth() - f.left - f.right : m_natural[size_t(n)];
+    return QRectF(f.left, blockTop(n) + m_gap[size_t(n)], std::max(width, m_natural[size_t(n)]),
+                  m_lines[size_t(n)]);
+}
+
+void LazyTextLayout::layOutBand(double top, double bottom)
+{
+    sync();
+    if (m_index.size() == 0)
+        return;
+    int n = blockAt(top);
+    for (QTextBlock block = document()->findBlockByNumber(n); block.isValid() && n < m_index.size();
+         block = block.next(), ++n) {
+        if (blockTop(n) > bottom)
+            break;
+        ensureLaidOut(n, block);
+    }
+}
+
+bool LazyTextLayout::layoutSlice(int budgetMs)
+{
+    sync();
+    QElapsedTimer clock;
+    clock.start();
+    int n = std::clamp(m_firstPending, 0, m_index.size());
+    const int firstChanged = n;
+    int lastChanged = -1;
+    QTextBlock block = document()->findBlockByNumber(n);
+    for (; block.isValid() && n < m_index.size(); block = block.next(), ++n) {
+        if (m_laidOut[size_t(n)])
+            continue;
+        layOutBlock(n, block);
+        lastChanged = n;
+        if (clock.elapsed() >= budgetMs) {
+            ++n;
+            break;
+        }
+    }
+    m_firstPending = n;
+    if (n >= m_index.size() && m_pending != 0) {
+        // Blocks before the scan's start were marked again meanwhile.
+        m_pending = int(std::count(m_laidOut.begin(), m_laidOut.end(), 0));
+        m_firstPending = 0;
+    }
+    if (lastChanged >= 0) {
+        const double top = blockTop(firstChanged);
+        emit update(QRectF(0, top, unbounded, blockTop(lastChanged + 1) - top));
+    }
+    emitSizeIfChanged();
+    return m_pending > 0;
+}
+
+int LazyTextLayout::hitTest(const QPointF &point, Qt::HitTestAccuracy accuracy) const
+{
+    sync();
+    if (m_index.size() == 0)
+        return -1;
+    const int n = blockAt(point.y());
+    const QTextBlock block = document()->findBlockByNumber(n);
+    const QRectF rect = blockBoundingRect(block);
+    const QTextLayout *tl = block.layout();
+    const QPointF p = point - rect.topLeft();
+    const int lines = tl->lineCount();
+    if (lines == 0)
+        return accuracy == Qt::ExactHit ? -1 : block.position();
+    int i = 0;
+    while (i < lines - 1 && p.y() >= tl->lineAt(i).y() + tl->lineAt(i).height())
+        ++i;
+    const QTextLine line = tl->lineAt(i);
+    if (accuracy == Qt::ExactHit) {
+        const QRectF text = line.naturalTextRect();
+        if (p.y() < line.y() || p.y() > line.y() + line.height() || p.x() < text.left() || p.x() > text.right())
+            return -1;
+    }
+    return block.position() + line.xToCursor(p.x(), QTextLine::CursorBetweenCharacters);
+}
+
+void LazyTextLayout::drawListMarker(QPainter *painter, const QTextBlock &block, const QPointF &origin,
+                                    const QPalette &palette) const
+{
+    const QTextList *list = block.textList();
+    const QTextLayout *tl = block.layout();
+    if (!list || tl->lineCount() == 0)
+        return;
+    const QTextCharFormat charFormat = block.charFormat();
+    const QFont font = charFormat.font().resolve(document()->defaultFont());
+    const QFontMetricsF metrics(font);
+    const QTextLine line = tl->lineAt(0);
+    const QTextListFormat::Style style = list->format().style();
+    QString text;
+    QSizeF size;
+    if (style == QTextListFormat::ListDisc || style == QTextListFormat::ListCircle ||
+        style == QTextListFormat::ListSquare) {
+        const double side = metrics.lineSpacing() / 3;
+        size = QSizeF(side, side);
+    } else {
+        text = list->itemText(block);
+        size = QSizeF(metrics.horizontalAdvance(text), metrics.height());
+    }
+    const double space = metrics.horizontalAdvance(QLatin1Char(' '));
+    const bool leftToRight = block.textDirection() == Qt::LeftToRight;
+    const double x = origin.x() + (leftToRight ? line.x() - space - size.width() : line.x() + line.width() + space);
+    const double top = origin.y() + line.y() + line.ascent() - metrics.ascent();
+    QRectF r(x, top + metrics.height() / 2 - size.height() / 2, size.width(), size.height());
+    QBrush brush = palette.brush(QPalette::Text);
+    if (charFormat.hasProperty(QTextFormat::ForegroundBrush) && charFormat.foreground().style() != Qt::NoBrush)
+        brush = charFormat.foreground();
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    switch (style) {
+    case QTextListFormat::ListDisc:
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(brush);
+        painter->drawEllipse(r);
+        break;
+    case QTextListFormat::ListCircle:
+        painter->setPen(QPen(brush, 1));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawEllipse(r.adjusted(0.5, 0.5, -0.5, -0.5));
+        break;
+    case QTextListFormat::ListSquare:
+        painter->fillRect(r, brush);
+        break;
+    default:
+        painter->setFont(font);
+        painter->setPen(QPen(brush, 1));
+        painter->drawText(QRectF(x, top, size.width(), size.height()), Qt::AlignLeft | Qt::AlignTop, text);
+        break;
+    }
+    painter->restore();
+}
+
+void LazyTextLayout::draw(QPainter *painter, const PaintContext &context)
+{
+    sync();
+    if (m_index.size() == 0)
+        return;
+    const QRectF clip = context.clip.isValid() ? context.clip : QRectF(0, 0, unbounded, documentSize().height());
+    const Frame frame = frameMargins();
+    const double room = layoutWidth() > 0 ? layoutWidth() - frame.left - frame.right : documentSize().width();
+    int n = blockAt(clip.top());
+    for (QTextBlock block = document()->findBlockByNumber(n); block.isValid() && n < m_index.size();
+         block = block.next(), ++n) {
+        if (blockTop(n) > clip.bottom())
+            break;
+        ensureLaidOut(n, block);
+        const double linesTop = blockTop(n) + m_gap[size_t(n)];
+        const QPointF origin(frame.left, linesTop);
+        QTextLayout *tl = block.layout();
+        const QTextBlockFormat format = block.blockFormat();
+        if (format.hasProperty(QTextFormat::BackgroundBrush))
+            painter->fillRect(QRectF(frame.left, linesTop, room, m_lines[size_t(n)]), format.background());
+
+        const int position = block.position();
+        const int length = block.length();
+        QList<QTextLayout::FormatRange> selections;
+        for (const Selection &range : context.selections) {
+            const int start = range.cursor.selectionStart() - position;
+            const int end = range.cursor.selectionEnd() - position;
+            if (start < length && end > 0 && end > start) {
+                QTextLayout::FormatRange o;
+                o.start = start;
+                o.length = end - start;
+                o.format = range.format;
+                selections.append(o);
+            } else if (!range.cursor.hasSelection() && range.format.hasProperty(QTextFormat::FullWidthSelection) &&
+                       block.contains(range.cursor.position())) {
+                const QTextLine line = tl->lineForTextPosition(range.cursor.position() - position);
+                QTextLayout::FormatRange o;
+                o.start = line.textStart();
+                o.length = line.textLength();
+                if (o.start + o.length == length - 1)
+                    ++o.length; // and the paragraph's end
+                o.format = range.format;
+                selections.append(o);
+            }
+        }
+        painter->setPen(context.palette.color(QPalette::Text));
+        tl->draw(painter, origin, selections, clip);
+        if (block.textList())
+            drawListMarker(painter, block, origin, context.palette);
+
+        int cursor = -1;
+        if (context.cursorPosition >= position && context.cursorPosition < position + length)
+            cursor = context.cursorPosition - position;
+        else if (context.cursorPosition < -1 && !tl->preeditAreaText().isEmpty())
+            cursor = tl->preeditAreaPosition() - (context.cursorPosition + 2);
+        if (cursor >= 0) {
+            painter->setPen(context.palette.color(QPalette::Text));
+            tl->drawCursor(painter, origin, cursor, m_cursorWidth);
+        }
+    }
+}

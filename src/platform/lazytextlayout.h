@@ -1,0 +1,115 @@
+#pragma once
+
+#include <QAbstractTextDocumentLayout>
+#include <QFont>
+#include <QTextBlock>
+#include <QTextOption>
+
+#include <vector>
+
+// Sums of block heights: "y of block n" and "block at y" in logarithmic time, one height
+// changed in logarithmic time (a Fenwick tree).
+class HeightIndex {
+public:
+    void assign(const std::vector<double> &heights); // linear
+    int size() const { return int(m_heights.size()); }
+    double height(int n) const { return m_heights[size_t(n)]; }
+    void setHeight(int n, double height);
+    double top(int n) const; // sum of the heights of blocks 0..n-1
+    double total() const { return top(size()); }
+    // The block whose extent [top, top + height) holds y, clamped to the first and last block.
+    int blockAt(double y) const;
+
+private:
+    std::vector<double> m_heights;
+    std::vector<double> m_tree; // 1-based partial sums
+};
+
+// A document layout for a rich-text pane that lays out only what is asked for: blocks not
+// laid out yet have an estimated height; what is painted, hit or asked about is laid out on
+// demand, and the rest by layoutSlice() when the pane is idle. A new width invalidates the
+// blocks without laying any out. Lays out the root frame only: a document with other frames
+// (tables) asks for Qt's own layout through wantsQtLayout().
+class LazyTextLayout : public QAbstractTextDocumentLayout {
+    Q_OBJECT
+    Q_PROPERTY(int cursorWidth READ cursorWidth WRITE setCursorWidth)
+public:
+    explicit LazyTextLayout(QTextDocument *document);
+
+    // Whether a document can be laid out here (no frames besides the root frame).
+    static bool canLayOut(const QTextDocument *document);
+
+    void draw(QPainter *painter, const PaintContext &context) override;
+    int hitTest(const QPointF &point, Qt::HitTestAccuracy accuracy) const override;
+    int pageCount() const override { return 1; }
+    QSizeF documentSize() const override;
+    QRectF frameBoundingRect(QTextFrame *frame) const override;
+    QRectF blockBoundingRect(const QTextBlock &block) const override;
+
+    int cursorWidth() const { return m_cursorWidth; }
+    void setCursorWidth(int width) { m_cursorWidth = width; }
+
+    // Document coordinates of blocks by number, with the estimates as they stand.
+    int blockAt(double y) const;
+    double blockTop(int blockNumber) const;
+    double blockHeight(int blockNumber) const;
+    bool isLaidOut(int blockNumber) const;
+    // Lays out the blocks that meet the band [top, bottom] of the document.
+    void layOutBand(double top, double bottom);
+    // Lays out blocks not yet laid out for about budgetMs; false when nothing is left.
+    bool layoutSlice(int budgetMs);
+    bool hasPendingWork() const { return m_pending > 0; }
+    // Reports the document size now rather than on the next turn of the event loop.
+    void updateDocumentSize() { emitSizeIfChanged(); }
+
+signals:
+    // Blocks wait to be laid out: call layoutSlice() when idle.
+    void pendingWork();
+    // The document took a frame this layout does not lay out.
+    void wantsQtLayout();
+
+protected:
+    void documentChanged(int from, int charsRemoved, int charsAdded) override;
+
+private:
+    struct Frame {
+        double left, top, right, bottom;
+    };
+    Frame frameMargins() const;
+    double layoutWidth() const; // width lines are broken at; <= 0: not wrapped
+    void updateEstimates();
+    double estimateLines(const QTextBlock &block) const;
+    void sync() const;
+    double gapAbove(const QTextBlock &block) const;
+    double heightOf(int n) const; // gap + lines (+ the last block's bottom margin)
+    void resetAll();
+    void invalidateAll();
+    void refreshHeight(int n, const QTextBlock &block);
+    void ensureLaidOut(int n, const QTextBlock &block);
+    void ensureLaidOutInView(int n, const QTextBlock &block);
+    void layOutBlock(int n, const QTextBlock &block);
+    void markPending(int n);
+    void sizeMayHaveChanged();
+    void emitSizeIfChanged();
+    double blockIndent(const QTextBlockFormat &format) const;
+    void drawListMarker(QPainter *painter, const QTextBlock &block, const QPointF &origin,
+                        const QPalette &palette) const;
+
+    std::vector<double> m_lines;   // height of the lines, estimated or laid out
+    std::vector<double> m_gap;     // space above the block (collapsed margins)
+    std::vector<double> m_natural; // widest line with margins, for blocks laid out
+    std::vector<char> m_laidOut;
+    HeightIndex m_index;
+    int m_pending = 0;   // blocks not laid out at the current width
+    int m_firstPending = 0; // no block before this one waits
+    double m_width = -2;
+    double m_maxNatural = 0;
+    bool m_maxNaturalStale = false;
+    QFont m_signatureFont;
+    QTextOption m_signatureOption;
+    QSizeF m_lastSize;
+    bool m_sizeUpdateQueued = false;
+    int m_cursorWidth = 1;
+    // for estimates: the default font's line and character, the width lines wrap at (0: none)
+    double m_estimatedLine = 16, m_estimatedRawLine = 16, m_estimatedChar = 7, m_estimatedRoom = 0;
+};
