@@ -1,6 +1,7 @@
 #include "platform/richedit.h"
 
 #include "platform/atomicfile.h"
+#include "platform/notepictures.h"
 #include "platform/rtf/rtfreader.h"
 #include "platform/rtf/rtfwriter.h"
 
@@ -12,6 +13,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -67,6 +69,7 @@ TRichEdit::TRichEdit(QWidget *parent)
     : QTextEdit(parent)
 {
     setAcceptRichText(true);
+    notepictures::drawPicturesOf(document());
     m_font = TextAttributes{QStringLiteral("Arial"), 10, 0, QColor(Qt::black)};
 }
 
@@ -416,6 +419,7 @@ void TRichEdit::adoptDocument(QTextDocument *fresh)
     fresh->setParent(this);
     fresh->setModified(false);
     setDocument(fresh);
+    notepictures::drawPicturesOf(fresh);
     if (old && old->parent() == this)
         delete old.data();
     moveCursor(QTextCursor::Start);
@@ -506,7 +510,7 @@ void TRichEdit::mouseReleaseEvent(QMouseEvent *event)
 
 bool TRichEdit::canInsertFromMimeData(const QMimeData *source) const
 {
-    if (!localFiles(source).isEmpty())
+    if (!localFiles(source).isEmpty() || (!PlainText && notepictures::holdsImage(source)))
         return true;
     return QTextEdit::canInsertFromMimeData(source);
 }
@@ -522,5 +526,35 @@ void TRichEdit::insertFromMimeData(const QMimeData *source)
         emit filesDropped(files);
         return;
     }
+    if (!PlainText && notepictures::imageBeforeText(source)) {
+        QTextCursor cursor = textCursor();
+        if (notepictures::insertImage(cursor, source)) {
+            setTextCursor(cursor);
+            return;
+        }
+    }
     QTextEdit::insertFromMimeData(source);
+}
+
+QMimeData *TRichEdit::createMimeDataFromSelection() const
+{
+    QMimeData *data = QTextEdit::createMimeDataFromSelection();
+    notepictures::addSelectedPicture(textCursor(), data);
+    return data;
+}
+
+void TRichEdit::mousePressEvent(QMouseEvent *event)
+{
+    QTextEdit::mousePressEvent(event);
+    // A click on a picture selects it, ready for Delete, cut or copy.
+    if (event->button() == Qt::LeftButton && event->modifiers() == Qt::NoModifier) {
+        const int at = notepictures::pictureAt(document(), event->position() + QPointF(horizontalScrollBar()->value(),
+                                                                                      verticalScrollBar()->value()));
+        if (at >= 0) {
+            QTextCursor c = textCursor();
+            c.setPosition(at);
+            c.setPosition(at + 1, QTextCursor::KeepAnchor);
+            setTextCursor(c);
+        }
+    }
 }
