@@ -15,6 +15,7 @@ out="$(dirname "$binary")"
 mkdir -p "$out/corpus"
 seeds=("$out/corpus" "$here/corpus-regressions")
 [ -d "$project/tests/data/rtf-corpus" ] && seeds+=("$project/tests/data/rtf-corpus")
+[ -d "$project/tests/data/pictures" ] && seeds+=("$project/tests/data/pictures")
 samples="${QUILLORY_SAMPLES_DIR:-$project/../shared/rtf-samples}"
 [ -d "$samples" ] && seeds+=("$samples")
 cd "$out"

@@ -103,6 +103,16 @@ QImage pictureImage(const QString &name, QSize fit, QString *label)
     return d.image;
 }
 
+void forgetPictures()
+{
+    Store &s = store();
+    QMutexLocker lock(&s.mutex);
+    s.nameOfGroup.clear();
+    s.groupOfName.clear();
+    s.decoded.clear();
+    s.decodedBytes = 0;
+}
+
 QTextImageFormat pictureFormat(const QString &name, QSizeF shown)
 {
     QTextImageFormat f;

@@ -26,6 +26,9 @@ QByteArray pictureGroupNamed(const QString &name);
 // Null when it cannot be shown, *label then names it.
 QImage pictureImage(const QString &name, QSize fit = QSize(), QString *label = nullptr);
 
+// Forgets every picture (for tools that read many unrelated files, such as the fuzzer).
+void forgetPictures();
+
 // An image format showing the named picture at `shown` pixels (96 per inch).
 QTextImageFormat pictureFormat(const QString &name, QSizeF shown);
 

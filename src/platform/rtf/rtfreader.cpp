@@ -358,7 +358,7 @@ private:
     void endParagraph();
     void commitParagraph();
     CellParagraph takeParagraph();
-    void endCell();
+    void endCell(bool withCurrentParagraph = true);
     void endRow();
     bool rowPending() const { return !m_rowCells.empty() || !m_cellParagraphs.empty(); }
     void applyList(const ParaProps &p);
@@ -1551,8 +1551,12 @@ void Reader::commitParagraph()
         m_cellParagraphs.push_back(takeParagraph());
         return;
     }
-    if (rowPending()) // a row without its \row: still a row
+    if (rowPending()) { // a row without its \row: still a row, this paragraph follows it
+        std::vector<std::pair<QString, QTextCharFormat>> runs;
+        runs.swap(m_runs);
         endRow();
+        m_runs.swap(runs);
+    }
     m_table = nullptr;
     const QTextBlockFormat format = blockFormat(p);
     // an empty line keeps the size of its mark
@@ -1580,10 +1584,11 @@ CellParagraph Reader::takeParagraph()
     return paragraph;
 }
 
-void Reader::endCell()
+void Reader::endCell(bool withCurrentParagraph)
 {
     m_cellPending = false;
-    m_cellParagraphs.push_back(takeParagraph());
+    if (withCurrentParagraph)
+        m_cellParagraphs.push_back(takeParagraph());
     if (m_rowCells.size() < size_t(maxTableColumns)) {
         m_rowCells.push_back(std::move(m_cellParagraphs));
     } else { // more cells than a row may hold: they join the last one
@@ -1597,8 +1602,10 @@ void Reader::endCell()
 void Reader::endRow()
 {
     flushText();
-    if (!m_runs.empty() || !m_cellParagraphs.empty()) // text after the last \cell
+    if (!m_runs.empty()) // text after the last \cell
         endCell();
+    else if (!m_cellParagraphs.empty()) // paragraphs after it
+        endCell(false);
     m_cellPending = false;
     if (m_rowCells.empty())
         return;
