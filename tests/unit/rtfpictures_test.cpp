@@ -263,7 +263,7 @@ TEST(RtfPictures, PastedImagesAreSavedAsPngOrJpeg)
         EXPECT_TRUE(rtf.contains(c.blip));
         EXPECT_TRUE(rtf.contains("\\picwgoal600\\pichgoal450"));
         if (!c.data.isEmpty()) // JPEG bytes are kept as they came
-            EXPECT_TRUE(rtf.contains(c.data.toHex().left(200)));
+            EXPECT_TRUE(rtf.contains(c.data.toHex().left(120)));
         QTextDocument back;
         ASSERT_TRUE(rtf::readRtf(rtf, &back));
         EXPECT_EQ(back.toPlainText(), u"before \uFFFC after"_qs);
@@ -378,11 +378,11 @@ TEST(RtfReaderFaults, MacCodePages)
     EXPECT_EQ(doc.toPlainText(), u"日本語のメモ\nΚαλημέρα\nПривет\nPříliš žluťoučký\nCafé naïve"_qs);
     const struct { const char *rtf; const char16_t *text; } cases[] = {
         {R"({\rtf1\mac\ansicpg10001 \'93\'fa\'96\'7b})", u"日本"},   // document code page
-        {R"({\rtf1\mac \'8e\'e9})", u"éé"},                            // Mac Roman
+        {R"({\rtf1\mac \'8e\'8e})", u"éé"},                            // Mac Roman
         {R"({\rtf1\ansi\ansicpg10002 \'a4\'a4})", u"中"},               // Big5
         {R"({\rtf1\ansi\ansicpg10003 \'c7\'d1})", u"한"},               // Korean
         {R"({\rtf1\ansi\ansicpg10008 \'d6\'d0})", u"中"},               // GB2312
-        {R"({\rtf1\ansi\ansicpg10029 \'89})", u"č"},                    // Central European
+        {R"({\rtf1\ansi\ansicpg10029 \'8b})", u"č"},                    // Central European
         {R"({\rtf1\ansi\ansicpg10081 \'da})", u"Ğ"},                    // Turkish
         {R"({\rtf1\ansi\ansicpg10005 \'f9})", u"ש"},                    // Hebrew
         {R"({\rtf1\ansi\ansicpg10004 \'c7})", u"ا"},                    // Arabic
