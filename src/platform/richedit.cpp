@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -19,6 +20,7 @@
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextList>
+#include <QTextTable>
 #include <QUrl>
 
 #include <cmath>
@@ -541,6 +543,29 @@ QMimeData *TRichEdit::createMimeDataFromSelection() const
     QMimeData *data = QTextEdit::createMimeDataFromSelection();
     notepictures::addSelectedPicture(textCursor(), data);
     return data;
+}
+
+void TRichEdit::keyPressEvent(QKeyEvent *event)
+{
+    // In a table Tab and Shift+Tab go from cell to cell (past the last one: out of the table);
+    // elsewhere Tab is a tab.
+    const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
+    QTextCursor c = textCursor();
+    QTextTable *table = tab && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) ? c.currentTable()
+                                                                                               : nullptr;
+    if (!table) {
+        QTextEdit::keyPressEvent(event);
+        return;
+    }
+    const QTextTableCell cell = table->cellAt(c);
+    const bool forward = event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier);
+    const int index = cell.row() * table->columns() + (forward ? cell.column() + cell.columnSpan() : cell.column() - 1);
+    if (index >= table->rows() * table->columns())
+        c.setPosition(table->lastPosition() + 1);
+    else if (index >= 0)
+        c = table->cellAt(index / table->columns(), index % table->columns()).firstCursorPosition();
+    setTextCursor(c);
+    event->accept();
 }
 
 void TRichEdit::mousePressEvent(QMouseEvent *event)
