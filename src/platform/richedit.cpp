@@ -560,9 +560,10 @@ void TRichEdit::keyPressEvent(QKeyEvent *event)
     const QTextTableCell cell = table->cellAt(c);
     const bool forward = event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier);
     const int index = cell.row() * table->columns() + (forward ? cell.column() + cell.columnSpan() : cell.column() - 1);
-    if (index >= table->rows() * table->columns())
-        c.setPosition(table->lastPosition() + 1);
-    else if (index >= 0)
+    if (index >= table->rows() * table->columns()) {
+        if (const QTextBlock after = document()->findBlock(table->lastPosition()).next(); after.isValid())
+            c.setPosition(after.position());
+    } else if (index >= 0)
         c = table->cellAt(index / table->columns(), index % table->columns()).firstCursorPosition();
     setTextCursor(c);
     event->accept();
