@@ -134,6 +134,12 @@ void TestPictures::clickSelectsPictureForDeleteAndCopy()
     const QImage copied = qvariant_cast<QImage>(QApplication::clipboard()->mimeData()->imageData());
     QCOMPARE(copied.size(), QSize(60, 40));
     QCOMPARE(copied.pixelColor(5, 5), QColor(Qt::red));
+    // pasted into the other note it is the same picture, its group unchanged
+    TRichEdit other;
+    other.PasteFromClipboard();
+    QCOMPARE(other.Text(), u"\uFFFC"_qs);
+    const QByteArray group = rtf::pictureGroup(pngOf(QSize(60, 40), Qt::red), false, QSize(60, 40), QSizeF(60, 40));
+    QVERIFY(other.toRtf().contains(group));
     QTest::keyClick(pane.viewport(), Qt::Key_Delete);
     QCOMPARE(pane.Text(), u"before  after"_qs);
     // a click on the text beside it selects nothing

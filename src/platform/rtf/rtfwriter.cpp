@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace rtf {
@@ -78,6 +79,7 @@ private:
     RunProps resolve(const QTextCharFormat &format);
     void paragraph(const QTextBlock &block, int from, int to, const char *end = "\\par");
     void table(QTextTable *table, int from, int to);
+    qsizetype pictureBytes(int from, int to) const;
     QByteArray paragraphWords(const QTextBlock &block);
     void listLabel(const QTextBlock &block, QTextList *list);
     void switchTo(const RunProps &run);
@@ -609,9 +611,30 @@ void Writer::table(QTextTable *table, int from, int to)
     m_lastList = nullptr;
 }
 
+// What the pictures between the positions will take in the file.
+qsizetype Writer::pictureBytes(int from, int to) const
+{
+    bool any = false;
+    for (const QTextFormat &format : m_document.allFormats())
+        any = any || format.isImageFormat();
+    if (!any)
+        return 0;
+    qsizetype bytes = 0;
+    for (QTextBlock block = m_document.findBlock(from); block.isValid() && block.position() <= to; block = block.next())
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it)
+            if (const QTextFragment f = it.fragment(); f.charFormat().isImageFormat())
+                bytes += pictureGroupFor(m_document, f.charFormat().toImageFormat()).size() * f.length();
+    return bytes;
+}
+
 QByteArray Writer::write(int from, int to)
 {
-    m_out.reserve(std::max(1024, int((to - from) * 1.3)));
+    // One buffer for everything: the pictures' groups can make a note many megabytes, and
+    // every regrowth would copy them again. The header goes in front of the body at the end,
+    // into room kept for it.
+    constexpr qsizetype headRoom = 8192;
+    m_out.reserve(headRoom + std::max<qsizetype>(1024, qsizetype((to - from) * 1.3)) + pictureBytes(from, to));
+    m_out.resize(headRoom);
     // The body first: it decides which fonts and colours the tables hold.
     QTextBlock block = m_document.findBlock(from);
     const bool anyList = [&] {
@@ -666,7 +689,13 @@ QByteArray Writer::write(int from, int to)
         head.append("}\r\n");
     }
     head.append("{\\*\\generator Quillory;}\\viewkind4\\uc1 \r\n");
-    m_out.prepend(head);
+    if (head.size() <= headRoom) {
+        std::memcpy(m_out.data() + headRoom - head.size(), head.constData(), size_t(head.size()));
+        m_out.remove(0, headRoom - head.size());
+    } else {
+        m_out.remove(0, headRoom);
+        m_out.prepend(head);
+    }
     m_out.append("\r\n}\r\n");
     return m_out;
 }
