@@ -43,7 +43,7 @@ enum class Kw : unsigned char {
     Unknown,
     // destinations we read
     Rtf, FontTable, ColorTable, Field, FieldInst, FieldResult, Pn, PnTextAfter, PnTextBefore, ListTable, List,
-    ListLevel, ListOverrideTable, ListOverride, Upr, Ud, ShpPict,
+    ListLevel, ListOverrideTable, ListOverride, Upr, Ud, ShpPict, NestTableProps,
     // pictures
     Pict,
     // destinations skipped whole
@@ -79,7 +79,7 @@ struct KeywordTable {
             {"listoverride", Kw::ListOverride}, {"upr", Kw::Upr}, {"ud", Kw::Ud},
             // Not text of the document (or an alternative to text shown elsewhere).
             {"info", Kw::SkipDestination}, {"stylesheet", Kw::SkipDestination}, {"pict", Kw::Pict},
-            {"shppict", Kw::ShpPict},
+            {"shppict", Kw::ShpPict}, {"nesttableprops", Kw::NestTableProps},
             {"pntext", Kw::SkipDestination}, {"listtext", Kw::SkipDestination},
             {"leveltext", Kw::SkipDestination}, {"levelnumbers", Kw::SkipDestination},
             {"listname", Kw::SkipDestination}, {"header", Kw::SkipDestination}, {"headerl", Kw::SkipDestination},
@@ -158,6 +158,7 @@ enum class Dest : unsigned char {
     ListOverride,
     OverrideLevel,
     Upr,
+    NestedRow, // {\*\nesttableprops …}: only its \nestrow counts
     Discard
 };
 
@@ -419,7 +420,8 @@ private:
 
     std::vector<std::pair<QString, QTextCharFormat>> m_runs; // the paragraph being read
     int m_paragraphs = 0;                                    // paragraphs in the document so far
-    bool m_cellPending = false; // a nested table's cell ended: a tab before more text
+    // A nested table's cell or row ended: a tab or a line break before more text.
+    char16_t m_cellPending = 0;
     // tables: the row being read, its cell boundaries, the table it continues
     std::vector<Cell> m_rowCells;
     Cell m_cellParagraphs;
@@ -553,7 +555,7 @@ void Reader::controlWord()
         skipGroup();
         return;
     }
-    if (kw >= Kw::Rtf && kw <= Kw::ShpPict) {
+    if (kw >= Kw::Rtf && kw <= Kw::NestTableProps) {
         destination(kw);
         return;
     }
@@ -715,6 +717,10 @@ void Reader::destination(Kw kw)
         s.dest = s.dest == Dest::ListOverrideTable ? Dest::ListOverride : Dest::Discard;
         m_overrideListId = 0;
         m_overrideFormat = -1;
+        break;
+    case Kw::NestTableProps:
+        if (s.dest == Dest::Text)
+            s.dest = Dest::NestedRow;
         break;
     case Kw::Upr:
         s.uprOuter = s.dest;
@@ -923,23 +929,22 @@ void Reader::keyword(Kw kw, bool hasParam, int param)
             endCell();
         break;
     case Kw::TableRowDefaults:
-        m_cellRights.clear();
+        if (s.dest == Dest::Text)
+            m_cellRights.clear();
         break;
     case Kw::CellX:
-        if (m_cellRights.size() < size_t(maxTableColumns))
+        if (s.dest == Dest::Text && m_cellRights.size() < size_t(maxTableColumns))
             m_cellRights.push_back(param);
         break;
     case Kw::NestRow: // a table inside a cell: its rows become lines of the cell
-        if (s.dest == Dest::Text) {
-            m_cellPending = false;
-            special(QChar::LineSeparator);
-        }
+        if (s.dest == Dest::Text || s.dest == Dest::NestedRow)
+            m_cellPending = QChar::LineSeparator;
         break;
     case Kw::NestCell:
         if (s.dest == Dest::Text) {
             if (m_cellPending)
                 prepareText(); // the previous cell was empty: its separator goes out now
-            m_cellPending = true;
+            m_cellPending = u'\t';
         }
         break;
     case Kw::Line:
@@ -1304,9 +1309,9 @@ void Reader::prepareText()
         }
     }
     if (m_cellPending) {
-        m_cellPending = false;
         decodeBytes();
-        m_text += u'\t';
+        m_text += QChar(m_cellPending);
+        m_cellPending = 0;
     }
 }
 
@@ -1533,7 +1538,7 @@ void Reader::endParagraph()
 {
     flushText();
     commitParagraph();
-    m_cellPending = false;
+    m_cellPending = 0;
     // A link ends with its paragraph: one address per paragraph of a long field result would
     // make the written file grow with the square of the input.
     for (auto it = m_stack.rbegin(); it != m_stack.rend() && it->ch.link >= 0; ++it) {
@@ -1586,7 +1591,7 @@ CellParagraph Reader::takeParagraph()
 
 void Reader::endCell(bool withCurrentParagraph)
 {
-    m_cellPending = false;
+    m_cellPending = 0;
     if (withCurrentParagraph)
         m_cellParagraphs.push_back(takeParagraph());
     if (m_rowCells.size() < size_t(maxTableColumns)) {
@@ -1606,7 +1611,7 @@ void Reader::endRow()
         endCell();
     else if (!m_cellParagraphs.empty()) // paragraphs after it
         endCell(false);
-    m_cellPending = false;
+    m_cellPending = 0;
     if (m_rowCells.empty())
         return;
     const int columns = int(m_rowCells.size());
