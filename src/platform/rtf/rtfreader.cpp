@@ -1629,7 +1629,7 @@ void Reader::endRow()
             QList<QTextLength> widths;
             int left = 0;
             for (const int right : m_cellRights) {
-                widths << QTextLength(QTextLength::FixedLength, std::max(right - left, 150) / twipsPerPixel);
+                widths << QTextLength(QTextLength::FixedLength, std::clamp(right - left, 150, 31680) / twipsPerPixel);
                 left = std::max(left, right);
             }
             format.setColumnWidthConstraints(widths);

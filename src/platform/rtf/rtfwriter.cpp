@@ -571,7 +571,10 @@ void Writer::table(QTextTable *table, int from, int to)
         double pixels = 0;
         if (c < constraints.size() && constraints[c].type() == QTextLength::FixedLength)
             pixels = constraints[c].rawValue();
-        right += pixels > 0 ? int(std::lround(pixels * twipsPerPixel)) : std::max(600, 9000 / std::max(columns, 1));
+        // No column is wider than Word allows (22 inches), whatever a file or a paste said.
+        constexpr double widest = 31680;
+        right += pixels > 0 ? int(std::lround(std::min(pixels * twipsPerPixel, widest)))
+                            : std::max(600, 9000 / std::max(columns, 1));
         rights.push_back(right);
     }
     m_inCell = true;
