@@ -11,7 +11,7 @@ build="$project/build-bench"
 mkdir -p "$out"
 cmake -S "$project" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLORY_BUILD_BENCH=ON \
   -DQUILLORY_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --target rtfbench startup_baseline largenotes quillory >/dev/null
+cmake --build "$build" --target rtfbench picturebench startup_baseline largenotes quillory >/dev/null
 python3 "$project/bench/make-notes.py" "$out" 50k=51200 100k=102400 1m=1048576 5m=5242880 10m=10485760
 inputs=("$out/100k.rtf" "$out/1m.rtf" "$out/10m.rtf")
 if [ -n "${PEERS_GEN:-}" ]; then
@@ -25,6 +25,10 @@ echo "## reader and writer (median of 5)"
 echo
 echo "## peak memory of the whole process while loading"
 for f in "$out/1m.rtf" "$out/10m.rtf"; do "$build/bench/rtfbench" --rss "$f" 2>/dev/null; done
+echo
+echo "## a note with 30 screenshots (1280 x 800 PNG)"
+"$build/bench/picturebench" --runs 5 "$out/screenshots.rtf" 2>/dev/null
+"$build/bench/picturebench" --rss "$out/screenshots.rtf" 2>/dev/null
 echo
 echo "## large notes in the main window"
 "$build/bench/largenotes" "$out/50k.rtf" "$out/1m.rtf" "$out/5m.rtf" "$out/10m.rtf" 2>/dev/null

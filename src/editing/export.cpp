@@ -78,6 +78,7 @@ TextEncoding noteExportEncoding(TextEncoding loaded, const QString &text)
 QByteArray noteTextBytes(const QString &plainText, TextEncoding loaded)
 {
     QString text = plainText;
+    text.remove(QChar::ObjectReplacementCharacter); // pictures have no text
     text.replace(QLatin1Char('\n'), lineEnd());
     return encodeTextFile(text, noteExportEncoding(loaded, text));
 }
@@ -85,6 +86,7 @@ QByteArray noteTextBytes(const QString &plainText, TextEncoding loaded)
 QByteArray selectionTextBytes(const QString &selText)
 {
     QString text = selText;
+    text.remove(QChar::ObjectReplacementCharacter);
     text.replace(QLatin1Char('\r'), lineEnd());
     text.replace(QLatin1Char('\v'), lineEnd());
     const TextEncoding encoding = platformTextEncoding(text);

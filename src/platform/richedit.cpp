@@ -2,6 +2,7 @@
 
 #include "platform/atomicfile.h"
 #include "platform/lazytextlayout.h"
+#include "platform/notepictures.h"
 #include "platform/pastedfiles.h"
 #include "platform/pastedrichtext.h"
 #include "platform/rtf/rtfreader.h"
@@ -12,6 +13,7 @@
 #include <QClipboard>
 #include <QFileInfo>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -24,6 +26,7 @@
 #include <QTextDocumentFragment>
 #include <QTextFrame>
 #include <QTextList>
+#include <QTextTable>
 #include <QUrl>
 
 #include <cmath>
@@ -84,6 +87,7 @@ TRichEdit::TRichEdit(QWidget *parent)
     m_idleLayout.setInterval(0);
     connect(&m_idleLayout, &QTimer::timeout, this, &TRichEdit::layOutWhileIdle);
     installLayout(document());
+    notepictures::drawPicturesOf(document()); // on the layout just installed
 }
 
 // ---- layout ---------------------------------------------------------------------------
@@ -131,6 +135,7 @@ void TRichEdit::useQtLayout(QTextDocument *target)
     // Without a layout of its own the document makes Qt's when it is next asked for one.
     target->setDocumentLayout(nullptr);
     target->documentLayout();
+    notepictures::drawPicturesOf(target); // Qt's new layout draws the pictures too
     if (target == document())
         setLineWrapMode(lineWrapMode()); // lays out again at the pane's width
 }
@@ -228,6 +233,8 @@ void TRichEdit::keyPressEvent(QKeyEvent *event)
             break;
         }
     }
+    if (moveBetweenCells(event))
+        return;
     const int position = textCursor().position();
     const int revision = document()->revision();
     QTextEdit::keyPressEvent(event);
@@ -590,6 +597,7 @@ void TRichEdit::adoptDocument(QTextDocument *fresh)
     fresh->setModified(false);
     installLayout(fresh);
     setDocument(fresh);
+    notepictures::drawPicturesOf(fresh);
     if (old && old->parent() == this)
         delete old.data();
     moveCursor(QTextCursor::Start);
@@ -683,7 +691,7 @@ void TRichEdit::mouseReleaseEvent(QMouseEvent *event)
 
 bool TRichEdit::canInsertFromMimeData(const QMimeData *source) const
 {
-    if (!localFiles(source).isEmpty())
+    if (!localFiles(source).isEmpty() || (!PlainText && notepictures::holdsImage(source)))
         return true;
     return QTextEdit::canInsertFromMimeData(source);
 }
@@ -713,5 +721,58 @@ void TRichEdit::insertFromMimeData(const QMimeData *source)
         ensureCursorVisible();
         return;
     }
+    if (!PlainText && notepictures::imageBeforeText(source)) {
+        QTextCursor cursor = textCursor();
+        if (notepictures::insertImage(cursor, source)) {
+            setTextCursor(cursor);
+            return;
+        }
+    }
     QTextEdit::insertFromMimeData(source);
+}
+
+QMimeData *TRichEdit::createMimeDataFromSelection() const
+{
+    QMimeData *data = QTextEdit::createMimeDataFromSelection();
+    notepictures::addSelectedPicture(textCursor(), data);
+    return data;
+}
+
+bool TRichEdit::moveBetweenCells(QKeyEvent *event)
+{
+    // In a table Tab and Shift+Tab go from cell to cell (past the last one: out of the table);
+    // elsewhere Tab is a tab.
+    const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
+    QTextCursor c = textCursor();
+    QTextTable *table = tab && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) ? c.currentTable()
+                                                                                               : nullptr;
+    if (!table)
+        return false;
+    const QTextTableCell cell = table->cellAt(c);
+    const bool forward = event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier);
+    const int index = cell.row() * table->columns() + (forward ? cell.column() + cell.columnSpan() : cell.column() - 1);
+    if (index >= table->rows() * table->columns()) {
+        if (const QTextBlock after = document()->findBlock(table->lastPosition()).next(); after.isValid())
+            c.setPosition(after.position());
+    } else if (index >= 0)
+        c = table->cellAt(index / table->columns(), index % table->columns()).firstCursorPosition();
+    setTextCursor(c);
+    event->accept();
+    return true;
+}
+
+void TRichEdit::mousePressEvent(QMouseEvent *event)
+{
+    QTextEdit::mousePressEvent(event);
+    // A click on a picture selects it, ready for Delete, cut or copy.
+    if (event->button() == Qt::LeftButton && event->modifiers() == Qt::NoModifier) {
+        const int at = notepictures::pictureAt(document(), event->position() + QPointF(horizontalScrollBar()->value(),
+                                                                                      verticalScrollBar()->value()));
+        if (at >= 0) {
+            QTextCursor c = textCursor();
+            c.setPosition(at);
+            c.setPosition(at + 1, QTextCursor::KeepAnchor);
+            setTextCursor(c);
+        }
+    }
 }

@@ -132,12 +132,16 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     bool canInsertFromMimeData(const QMimeData *source) const override;
     void insertFromMimeData(const QMimeData *source) override;
+    QMimeData *createMimeDataFromSelection() const override;
+    void mousePressEvent(QMouseEvent *event) override;
 
 private:
     void applyDefaultsTo(QTextDocument *document) const;
     void adoptDocument(QTextDocument *document);
     void paintSelectionWhileUnfocused(bool paint);
     void installLayout(QTextDocument *document);
+    // Tab and Shift+Tab in a table: to the next or previous cell. False outside tables.
+    bool moveBetweenCells(QKeyEvent *event);
     void useQtLayout(QTextDocument *document);
     void layOutWhileIdle();
     void keepCaretInView();

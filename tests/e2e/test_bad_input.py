@@ -58,9 +58,10 @@ class HugeNote(QuilloryTestCase):
             return start in f.read(4096)
 
 
-class NoteWithAPicture(QuilloryTestCase):
+class NoteWithAnEmbeddedObject(QuilloryTestCase):
     def test_the_file_as_it_was_is_kept_before_the_first_save_and_the_user_told(self):
-        corpus = os.path.join(SOURCE_DIR, "tests", "data", "rtf-corpus", "msftedit41-pict-wmetafile8.rtf")
+        # the pane shows the object's picture but cannot keep the object itself
+        corpus = os.path.join(SOURCE_DIR, "tests", "data", "rtf-corpus", "richedit10-ole-object-pict-wmetafile8.rtf")
         with open(corpus, "rb") as f:
             original = f.read()
         self.home.write_note(1, original)
@@ -71,7 +72,7 @@ class NoteWithAPicture(QuilloryTestCase):
         message = wait_until(lambda: [w for w in self.search_windows() if w != self.window], 12,
                              message="the message about the kept file")
         self.screenshot("kept-original-message")
-        self.assertIn("before saving over what it held: pictures", self.log_text())
+        self.assertIn("before saving over what it held: embedded objects", self.log_text())
         kept = os.listdir(self.home.recycled_folder)
         self.assertEqual(len(kept), 1)
         with open(os.path.join(self.home.recycled_folder, kept[0]), "rb") as f:

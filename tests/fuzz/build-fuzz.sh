@@ -15,5 +15,7 @@ cxx="$(command -v clang++-14 || command -v clang++)"
   "$project/src/platform/rtf/rtfreader.cpp" \
   "$project/src/platform/rtf/rtfwriter.cpp" \
   "$project/src/platform/rtf/codepages.cpp" \
+  "$project/src/platform/rtf/rtfpicture.cpp" \
+  "$project/src/platform/rtf/picturestore.cpp" \
   $(pkg-config --libs Qt6Gui icu-uc) -o "$out/rtfreader_fuzz" 1>&2
 echo "$out/rtfreader_fuzz"

@@ -74,13 +74,15 @@ INSTANTIATE_TEST_SUITE_P(Syntax, RtfReaderText, ::testing::Values(
              u"a\u2028b\tc\u2014\u2013\u2018\u2019\u201C\u201D\u2022\u00A0"_qs},
     TextCase{"UnknownWordsIgnoredUnknownStarGroupsSkipped", R"({\rtf1 a\sgo-1 b{\*\unknown hidden {deep}}c})", u"abc"_qs},
     TextCase{"KnownNonTextDestinationsSkipped",
-             R"({\rtf1{\fonttbl{\f0 Arial;}}{\colortbl;\red1\green2\blue3;}{\stylesheet{\s0 Normal;}}{\info{\title T}}{\*\generator W;}{\pict\pngblip 89504e47}text})",
+             R"({\rtf1{\fonttbl{\f0 Arial;}}{\colortbl;\red1\green2\blue3;}{\stylesheet{\s0 Normal;}}{\info{\title T}}{\*\generator W;}text})",
              u"text"_qs},
     TextCase{"TextAfterFinalBraceIgnored", bytes("{\\rtf1 end}\r\n\0{more}"), u"end"_qs},
     TextCase{"MissingFinalBraceKeepsText", R"({\rtf1 {\b bold} tail)", u"bold tail"_qs},
-    TextCase{"BinDataMayHoldBracesAndNul", bytes("{\\rtf1 a{\\*\\blob\\bin4 }{\\\0}b{\\pict\\bin3 {{{}c}"), u"abc"_qs},
-    TextCase{"CellsAreTabsRowsParagraphs", R"({\rtf1\trowd\cellx1\cellx2\cellx3 a\cell b\cell c\cell\row\trowd\cellx1 \cell x\cell\cell\row})",
-             u"a\tb\tc\n\tx\t"_qs},
+    TextCase{"BinDataMayHoldBracesAndNul", bytes("{\\rtf1 a{\\*\\blob\\bin4 }{\\\0}b{\\pict\\bin3 {{{}c}"), u"ab\uFFFCc"_qs},
+    TextCase{"CellsAreParagraphsOfATable", R"({\rtf1\trowd\cellx1\cellx2\cellx3 a\cell b\cell c\cell\row\trowd\cellx1 \cell x\cell\cell\row})",
+             u"\na\nb\nc\n\nx\n\n"_qs},
+    TextCase{"NestedTableFlattenedIntoItsCell", R"({\rtf1\trowd\cellx1 \intbl a\nestcell b\nestcell{\*\nesttableprops\trowd\cellx1\nestrow}c\cell\row})",
+             u"\na\tb\u2028c\n"_qs},
     TextCase{"PageAndSectAreParagraphEnds", R"({\rtf1 one\page two\sect three})", u"one\ntwo\nthree"_qs},
     TextCase{"FieldShowsItsResult", R"({\rtf1 see {\field{\*\fldinst{ PAGE }}{\fldrslt 7}} ok})", u"see 7 ok"_qs},
     TextCase{"HiddenFootnoteTextButItsNumber", R"({\rtf1 note{\super\chftn{\footnote\chftn text}} end})", u"note1 end"_qs},
@@ -294,13 +296,14 @@ TEST_P(RtfReaderDropped, ReportsWhatTheDocumentLeavesOut)
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, RtfReaderDropped, ::testing::Values(
     DroppedCase{"PlainFormattedText", R"({\rtf1\ansi{\fonttbl{\f0 Arial;}}{\colortbl;\red255\green0\blue0;}{\*\generator Riched20;}{\stylesheet{\s0 Normal;}}{\info{\title t}}\f0\b bold\b0\par})", 0},
-    DroppedCase{"RichEditPicture", R"({\rtf1 before {\pict\wmetafile8\picw10\pich10 0100090000}after})", rtf::Pictures},
-    DroppedCase{"WordShapePicture", R"({\rtf1 a{\*\shppict{\pict\pngblip 89504e47}}{\nonshppict{\pict\wmetafile8 0100}}b})", rtf::Pictures},
+    DroppedCase{"RichEditPictureIsKept", R"({\rtf1 before {\pict\wmetafile8\picw10\pich10 0100090000}after})", 0},
+    DroppedCase{"WordShapePictureIsKept", R"({\rtf1 a{\*\shppict{\pict\pngblip 89504e47}}{\nonshppict{\pict\wmetafile8 0100}}b})", 0},
+    DroppedCase{"PictureOfADrawingShape", R"({\rtf1 a{\shp{\*\shpinst{\sp{\sn pib}{\sv {\pict\pngblip 89}}}}}b})", rtf::Drawings},
     DroppedCase{"Drawing", R"({\rtf1 a{\shp{\*\shpinst\shpleft0{\sp{\sn shapeType}{\sv 1}}}}b})", rtf::Drawings},
     DroppedCase{"ObjectWithResult", R"({\rtf1 {\object\objemb{\*\objclass Paint.Picture}{\*\objdata 0105}{\result shown}}})", rtf::Objects},
     DroppedCase{"FootnoteAndComment", R"({\rtf1 text{\super\chftn{\footnote\pard\plain\chftn note}} {\*\atnid AB}{\*\annotation comment}})", rtf::Footnotes | rtf::Comments},
     DroppedCase{"HeaderAndFooter", R"({\rtf1 {\headerl left}{\footerf first}body})", rtf::HeadersAndFooters},
-    DroppedCase{"Table", R"({\rtf1 \trowd\cellx1000\cellx2000 a\cell b\cell\row})", rtf::Tables},
+    DroppedCase{"TableIsKept", R"({\rtf1 \trowd\cellx1000\cellx2000 a\cell b\cell\row})", 0},
     DroppedCase{"ListLabelsAndThemesAreRebuilt", R"({\rtf1{\*\themedata 0102}{\*\listtable{\list{\listlevel{\leveltext\'01\u-3913 ?;}}}}{\pntext\f0 1.\tab}{\*\pn\pnlvlbody\pndec}item\par})", 0}
 ), [](const auto &info) { return std::string(info.param.name); });
 
@@ -311,9 +314,9 @@ TEST(RtfReaderDropped, RealRichEditFilesWithPicturesAndObjects)
         const char *file;
         unsigned dropped;
     } cases[] = {
-        {"msftedit41-pict-wmetafile8.rtf", rtf::Pictures},
-        {"richedit10-ole-object-pict-wmetafile8.rtf", rtf::Objects | rtf::Pictures},
-        {"word-table-simple.rtf", rtf::Tables},
+        {"msftedit41-pict-wmetafile8.rtf", 0},
+        {"richedit10-ole-object-pict-wmetafile8.rtf", rtf::Objects}, // its result picture is kept
+        {"word-table-simple.rtf", 0},
         {"msftedit41-bold-italic-underline.rtf", 0},
         {"richedit10-bullets-numbered-pn-calibri.rtf", 0},
     };

@@ -73,7 +73,8 @@ inline QStringList corpusFiles()
     return files;
 }
 
-// One line per paragraph; a list item starts with its label ("•" or "1.") and a blank.
+// One line per paragraph; a list item starts with its label ("•" or "1.") and a blank;
+// pictures leave nothing.
 inline QString textWithLabels(const QTextDocument &document)
 {
     QString out;
@@ -89,6 +90,7 @@ inline QString textWithLabels(const QTextDocument &document)
         out += b.text();
     }
     out.replace(QChar::LineSeparator, u'\n');
+    out.remove(QChar::ObjectReplacementCharacter); // a picture has no text
     return out;
 }
 

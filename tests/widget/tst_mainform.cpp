@@ -335,10 +335,14 @@ private slots:
     {
         QTest::addColumn<QByteArray>("note");
         QTest::addColumn<QString>("told");
-        QTest::newRow("picture") << QByteArray("{\\rtf1 photo {\\pict\\pngblip\\picw1\\pich1 89504e47}here}")
-                                 << QString("(pictures)");
+        QTest::newRow("drawing") << QByteArray("{\\rtf1 photo {\\shp{\\*\\shpinst{\\sp{\\sn pib}{\\sv {\\pict\\pngblip 89}}}}}here}")
+                                 << QString("(drawings)");
         QTest::newRow("table and comment")
-            << QByteArray("{\\rtf1 \\trowd\\cellx900 a\\cell\\row {\\*\\annotation why}text}") << QString("(comments, tables)");
+            << QByteArray("{\\rtf1 \\trowd\\cellx900 a\\cell\\row {\\*\\annotation why}text}") << QString("(comments)");
+        // the pane keeps pictures and tables itself
+        QTest::newRow("picture and table")
+            << QByteArray("{\\rtf1 photo {\\pict\\pngblip\\picw1\\pich1 89504e47}here\\par\\trowd\\cellx900\\intbl a\\cell\\row}")
+            << QString();
         QTest::newRow("plain") << QByteArray("{\\rtf1 just \\b text\\b0}") << QString();
     }
 
@@ -376,7 +380,7 @@ private slots:
     void aNoteThatCannotBeKeptIsNotSavedOver()
     {
         TestHome home;
-        const QByteArray note("{\\rtf1 photo {\\pict\\pngblip 89504e47}here}");
+        const QByteArray note("{\\rtf1 text{\\super\\chftn{\\footnote\\chftn a note}} here}");
         writeFile(home.notePath(1), note);
         Tnotesform form;
         // no copy can be made: a file where the recycled-notes folder should be
@@ -390,7 +394,7 @@ private slots:
         });
         form.savefile();
         QVERIFY(form.saveFailed());
-        QVERIFY2(message.contains("holds pictures that this program cannot show"), qPrintable(message));
+        QVERIFY2(message.contains("holds footnotes that this program cannot show"), qPrintable(message));
         QCOMPARE(readFile(home.notePath(1)), note);
         QVERIFY(form.notes1->Modified());
     }

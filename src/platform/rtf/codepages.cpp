@@ -40,8 +40,37 @@ QByteArray icuName(int codePage)
         return "ibm-437";
     case 850:
         return "ibm-850";
-    case 10000:
+    // Mac code pages, as TextEdit writes them. ICU names them otherwise than Windows does;
+    // where ICU has no Mac table of its own, the encoding the Mac one is built on stands in
+    // (Arabic, Hebrew and Thai letters stand where those put them).
+    case 10000: // Roman
+    case 10079: // Icelandic
+    case 10010: // Romanian
+    case 10082: // Croatian
         return "macintosh";
+    case 10001: // Japanese
+        return "Shift_JIS";
+    case 10002: // Traditional Chinese
+        return "Big5";
+    case 10003: // Korean
+        return "EUC-KR";
+    case 10004: // Arabic
+        return "ISO-8859-6";
+    case 10005: // Hebrew
+        return "ISO-8859-8";
+    case 10006:
+        return "x-mac-greek";
+    case 10007: // Cyrillic
+    case 10017: // Ukrainian
+        return "x-mac-cyrillic";
+    case 10008: // Simplified Chinese
+        return "GB2312";
+    case 10021: // Thai
+        return "TIS-620";
+    case 10029: // Central European
+        return "x-mac-centraleurroman";
+    case 10081:
+        return "x-mac-turkish";
     default:
         return "windows-" + QByteArray::number(codePage);
     }
@@ -180,11 +209,16 @@ bool isLeadByte(int codePage, unsigned char b)
 {
     switch (codePage) {
     case 932:
+    case 10001:
         return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
     case 936:
     case 949:
     case 950:
+    case 10002:
         return b >= 0x81 && b <= 0xFE;
+    case 10003:
+    case 10008:
+        return b >= 0xA1 && b <= 0xFE;
     case 1361:
         return (b >= 0x84 && b <= 0xD3) || (b >= 0xD8 && b <= 0xDE) || (b >= 0xE0 && b <= 0xF9);
     default:
@@ -197,8 +231,31 @@ int codePageForCharset(int charset)
     switch (charset) {
     case 0:
         return 1252;
-    case 77:
+    case 77: // the Mac charsets
         return 10000;
+    case 78:
+        return 10001;
+    case 79:
+    case 82: // Johab on the Mac: its Korean page is the nearest ICU has
+        return 10003;
+    case 80:
+        return 10008;
+    case 81:
+        return 10002;
+    case 83:
+        return 10005;
+    case 84:
+        return 10004;
+    case 85:
+        return 10006;
+    case 86:
+        return 10081;
+    case 87:
+        return 10021;
+    case 88:
+        return 10029;
+    case 89:
+        return 10007;
     case 128:
         return 932;
     case 129:

@@ -3,7 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
-// Legacy Windows code pages (1252, 1250, 932, 936, 949, 950, …) through ICU.
+// Legacy Windows code pages (1252, 1250, 932, 936, 949, 950, …) and the Mac ones (10000–10081)
+// through ICU.
 namespace codepages {
 
 // Decodes bytes of a Windows code page; bytes the page does not map become U+FFFD.

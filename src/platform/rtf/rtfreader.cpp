@@ -1,6 +1,8 @@
 #include "platform/rtf/rtfreader.h"
 
 #include "platform/rtf/codepages.h"
+#include "platform/rtf/picturestore.h"
+#include "platform/rtf/rtfpicture.h"
 
 #include <QHash>
 #include <QList>
@@ -9,6 +11,7 @@
 #include <QTextDocument>
 #include <QTextList>
 #include <QTextOption>
+#include <QTextTable>
 
 #include <algorithm>
 #include <map>
@@ -27,6 +30,7 @@ constexpr int maxGroupDepth = 1000;
 constexpr int maxParameter = 1'000'000'000;
 constexpr int maxTableEntries = 10'000;
 constexpr int maxFallbackSkip = 16;
+constexpr int maxTableColumns = 63; // what Word allows; further cells join the last one
 
 // 1 twip = 1/1440 inch; the pane measures paragraphs in pixels at 96 per inch.
 constexpr double twipsPerPixel = 15.0;
@@ -39,7 +43,9 @@ enum class Kw : unsigned char {
     Unknown,
     // destinations we read
     Rtf, FontTable, ColorTable, Field, FieldInst, FieldResult, Pn, PnTextAfter, PnTextBefore, ListTable, List,
-    ListLevel, ListOverrideTable, ListOverride, Upr, Ud,
+    ListLevel, ListOverrideTable, ListOverride, Upr, Ud, ShpPict, NestTableProps,
+    // pictures
+    Pict,
     // destinations skipped whole
     SkipDestination,
     // document
@@ -50,7 +56,7 @@ enum class Kw : unsigned char {
     Plain, Fs, B, I, Ul, UlDouble, UlDotted, UlDash, UlDashDot, UlDashDotDot, UlWave, UlThick, UlWords, UlNone,
     Strike, StrikeDouble, Cf, Cb, Highlight, Super, Sub, NoSuperSub, Up, Dn, Uc, U,
     // special characters
-    Par, Line, Tab, Page, Sect, Cell, Row, EmDash, EnDash, EmSpace, EnSpace, QmSpace, Bullet, LQuote, RQuote,
+    Par, Line, Tab, Page, Sect, Cell, Row, NestCell, NestRow, TableRowDefaults, CellX, EmDash, EnDash, EmSpace, EnSpace, QmSpace, Bullet, LQuote, RQuote,
     LDblQuote, RDblQuote, Zwj, Zwnj, LtrMark, RtlMark, Bin, FootnoteMark,
     // paragraphs
     Pard, Li, Ri, Fi, Sb, Sa, Sl, SlMult, Ql, Qc, Qr, Qj, RtlPar, LtrPar, Tx, Tqr, Tqc, Tqdec, InTable, Ls, Ilvl,
@@ -72,7 +78,8 @@ struct KeywordTable {
             {"listlevel", Kw::ListLevel}, {"listoverridetable", Kw::ListOverrideTable},
             {"listoverride", Kw::ListOverride}, {"upr", Kw::Upr}, {"ud", Kw::Ud},
             // Not text of the document (or an alternative to text shown elsewhere).
-            {"info", Kw::SkipDestination}, {"stylesheet", Kw::SkipDestination}, {"pict", Kw::SkipDestination},
+            {"info", Kw::SkipDestination}, {"stylesheet", Kw::SkipDestination}, {"pict", Kw::Pict},
+            {"shppict", Kw::ShpPict}, {"nesttableprops", Kw::NestTableProps},
             {"pntext", Kw::SkipDestination}, {"listtext", Kw::SkipDestination},
             {"leveltext", Kw::SkipDestination}, {"levelnumbers", Kw::SkipDestination},
             {"listname", Kw::SkipDestination}, {"header", Kw::SkipDestination}, {"headerl", Kw::SkipDestination},
@@ -101,7 +108,8 @@ struct KeywordTable {
             {"chcbpat", Kw::Cb}, {"highlight", Kw::Highlight}, {"super", Kw::Super}, {"sub", Kw::Sub},
             {"nosupersub", Kw::NoSuperSub}, {"up", Kw::Up}, {"dn", Kw::Dn}, {"uc", Kw::Uc}, {"u", Kw::U},
             {"par", Kw::Par}, {"line", Kw::Line}, {"tab", Kw::Tab}, {"page", Kw::Page}, {"sect", Kw::Sect},
-            {"cell", Kw::Cell}, {"nestcell", Kw::Cell}, {"row", Kw::Row}, {"nestrow", Kw::Row},
+            {"cell", Kw::Cell}, {"nestcell", Kw::NestCell}, {"row", Kw::Row}, {"nestrow", Kw::NestRow},
+            {"trowd", Kw::TableRowDefaults}, {"cellx", Kw::CellX},
             {"emdash", Kw::EmDash}, {"endash", Kw::EnDash}, {"emspace", Kw::EmSpace},
             {"enspace", Kw::EnSpace}, {"qmspace", Kw::QmSpace}, {"bullet", Kw::Bullet}, {"lquote", Kw::LQuote},
             {"rquote", Kw::RQuote}, {"ldblquote", Kw::LDblQuote}, {"rdblquote", Kw::RDblQuote},
@@ -150,6 +158,7 @@ enum class Dest : unsigned char {
     ListOverride,
     OverrideLevel,
     Upr,
+    NestedRow, // {\*\nesttableprops …}: only its \nestrow counts
     Discard
 };
 
@@ -218,6 +227,14 @@ struct ListDef {
     std::vector<ListLevelDef> levels;
 };
 
+// A paragraph of a table cell, kept until its row is complete.
+struct CellParagraph {
+    QTextBlockFormat format;
+    QTextCharFormat mark;
+    std::vector<std::pair<QString, QTextCharFormat>> runs;
+};
+using Cell = std::vector<CellParagraph>;
+
 struct ListKey {
     ListKind kind;
     int style;
@@ -282,7 +299,7 @@ QString hyperlinkTarget(const QString &instruction)
 // themes and other things the document rebuilds or does without.
 unsigned droppedBySkipping(std::string_view word)
 {
-    if (word == "pict" || word == "shppict" || word == "nonshppict")
+    if (word == "pict")
         return Pictures;
     if (word == "shp" || word == "do")
         return Drawings;
@@ -320,6 +337,9 @@ private:
     void openGroup();
     void closeGroup();
     void skipGroup(); // from inside a group to just after its closing brace
+    void groupSkipped();
+    bool opensGroup(const char *at) const;
+    void picture(const char *wordAt);
     void skipBinary(int count);
 
     // ---- text ----
@@ -338,6 +358,10 @@ private:
     // ---- paragraphs ----
     void endParagraph();
     void commitParagraph();
+    CellParagraph takeParagraph();
+    void endCell(bool withCurrentParagraph = true);
+    void endRow();
+    bool rowPending() const { return !m_rowCells.empty() || !m_cellParagraphs.empty(); }
     void applyList(const ParaProps &p);
     QTextBlockFormat blockFormat(const ParaProps &p);
     ListKey listKey(const ParaProps &p) const;
@@ -357,6 +381,7 @@ private:
     std::vector<State> m_stack;
     int m_overflowDepth = 0;
     bool m_star = false;
+    const char *m_groupOpenAt = nullptr; // just after the last '{'
     int m_fallbackSkip = 0; // characters still to skip after \uN
     unsigned m_dropped = 0; // DroppedContent met on the way
 
@@ -395,7 +420,14 @@ private:
 
     std::vector<std::pair<QString, QTextCharFormat>> m_runs; // the paragraph being read
     int m_paragraphs = 0;                                    // paragraphs in the document so far
-    bool m_cellPending = false;
+    // A nested table's cell or row ended: a tab or a line break before more text.
+    char16_t m_cellPending = 0;
+    // tables: the row being read, its cell boundaries, the table it continues
+    std::vector<Cell> m_rowCells;
+    Cell m_cellParagraphs;
+    std::vector<int> m_cellRights; // \cellx, twips
+    QTextTable *m_table = nullptr;
+    bool m_reuseBlock = false; // the empty block after a table takes the next paragraph
     std::map<ListKey, QTextList *> m_openLists;
 };
 
@@ -412,6 +444,7 @@ void Reader::run()
         switch (c) {
         case '{':
             ++m_p;
+            m_groupOpenAt = m_p;
             m_fallbackSkip = 0;
             openGroup();
             break;
@@ -522,8 +555,12 @@ void Reader::controlWord()
         skipGroup();
         return;
     }
-    if (kw >= Kw::Rtf && kw <= Kw::Ud) {
+    if (kw >= Kw::Rtf && kw <= Kw::NestTableProps) {
         destination(kw);
+        return;
+    }
+    if (kw == Kw::Pict) {
+        picture(start - 1);
         return;
     }
     if (star) { // "\*\word": a destination we do not know
@@ -571,7 +608,9 @@ void Reader::controlSymbol(char c)
         asciiText(&c, 1);
         break;
     case '*':
-        m_star = true;
+        // An ignorable destination only where a group starts; elsewhere the word after it
+        // counts like any other.
+        m_star = opensGroup(m_p - 2);
         break;
     case '~':
         special(u'\u00A0');
@@ -678,6 +717,10 @@ void Reader::destination(Kw kw)
         s.dest = s.dest == Dest::ListOverrideTable ? Dest::ListOverride : Dest::Discard;
         m_overrideListId = 0;
         m_overrideFormat = -1;
+        break;
+    case Kw::NestTableProps:
+        if (s.dest == Dest::Text)
+            s.dest = Dest::NestedRow;
         break;
     case Kw::Upr:
         s.uprOuter = s.dest;
@@ -879,14 +922,29 @@ void Reader::keyword(Kw kw, bool hasParam, int param)
         break;
     case Kw::Row:
         if (s.dest == Dest::Text)
-            endParagraph();
+            endRow();
         break;
     case Kw::Cell:
+        if (s.dest == Dest::Text)
+            endCell();
+        break;
+    case Kw::TableRowDefaults:
+        if (s.dest == Dest::Text)
+            m_cellRights.clear();
+        break;
+    case Kw::CellX:
+        if (s.dest == Dest::Text && m_cellRights.size() < size_t(maxTableColumns))
+            m_cellRights.push_back(param);
+        break;
+    case Kw::NestRow: // a table inside a cell: its rows become lines of the cell
+        if (s.dest == Dest::Text || s.dest == Dest::NestedRow)
+            m_cellPending = QChar::LineSeparator;
+        break;
+    case Kw::NestCell:
         if (s.dest == Dest::Text) {
-            m_dropped |= Tables;
             if (m_cellPending)
                 prepareText(); // the previous cell was empty: its separator goes out now
-            m_cellPending = true;
+            m_cellPending = u'\t';
         }
         break;
     case Kw::Line:
@@ -1149,6 +1207,11 @@ void Reader::skipGroup()
             }
         }
     }
+    groupSkipped();
+}
+
+void Reader::groupSkipped()
+{
     // The group is gone: forget its state, as its closing brace would have.
     if (m_overflowDepth > 0)
         --m_overflowDepth;
@@ -1156,6 +1219,57 @@ void Reader::skipGroup()
         m_stack.pop_back();
     m_charDirty = true;
     m_star = false;
+}
+
+bool Reader::opensGroup(const char *at) const
+{
+    const char *q = m_groupOpenAt;
+    if (!q || q > at)
+        return false;
+    while (q < at && (*q == '\r' || *q == '\n' || *q == ' '))
+        ++q;
+    return q == at;
+}
+
+// A {\pict …} group: the picture goes into the text where it stands, its group kept as read.
+void Reader::picture(const char *wordAt)
+{
+    if (m_stack.size() < 2 && m_overflowDepth == 0)
+        return; // a \pict in the document's own group has no group of its own
+    const bool shown = st().dest == Dest::Text;
+    PictureInfo info;
+    const char *end = scanPictureGroup(m_p, m_end, &info, false);
+    if (shown && !(info.goalWidth > 0 && info.goalHeight > 0) && !(info.width > 0 && info.height > 0))
+        scanPictureGroup(m_p, m_end, &info, true); // the size must come from the image itself
+    // From its brace when \pict starts the group; otherwise "{" and the words from \pict on,
+    // so that no text of the group is written twice.
+    const char *from = wordAt;
+    if (m_groupOpenAt) {
+        const char *q = m_groupOpenAt;
+        while (q < wordAt && (*q == '\r' || *q == '\n' || *q == ' '))
+            ++q;
+        if (q + 2 <= wordAt && q[0] == '\\' && q[1] == '*')
+            q += 2;
+        if (q == wordAt)
+            from = m_groupOpenAt - 1;
+    }
+    QByteArray group;
+    if (shown) {
+        group.reserve(end - from + 2);
+        if (from == wordAt)
+            group.append('{');
+        group.append(from, end - from);
+        if (!group.endsWith('}')) // the file ended inside the group
+            group.append('}');
+    }
+    m_p = end;
+    groupSkipped();
+    if (!shown)
+        return;
+    const QString name = addPicture(group);
+    prepareText();
+    flushText();
+    m_runs.emplace_back(QString(QChar::ObjectReplacementCharacter), pictureFormat(name, displaySize(info)));
 }
 
 void Reader::skipBinary(int count)
@@ -1195,9 +1309,9 @@ void Reader::prepareText()
         }
     }
     if (m_cellPending) {
-        m_cellPending = false;
         decodeBytes();
-        m_text += u'\t';
+        m_text += QChar(m_cellPending);
+        m_cellPending = 0;
     }
 }
 
@@ -1424,7 +1538,7 @@ void Reader::endParagraph()
 {
     flushText();
     commitParagraph();
-    m_cellPending = false;
+    m_cellPending = 0;
     // A link ends with its paragraph: one address per paragraph of a long field result would
     // make the written file grow with the square of the input.
     for (auto it = m_stack.rbegin(); it != m_stack.rend() && it->ch.link >= 0; ++it) {
@@ -1438,10 +1552,22 @@ void Reader::endParagraph()
 void Reader::commitParagraph()
 {
     const ParaProps &p = st().para;
+    if (p.inTable) { // ends with its cell
+        m_cellParagraphs.push_back(takeParagraph());
+        return;
+    }
+    if (rowPending()) { // a row without its \row: still a row, this paragraph follows it
+        std::vector<std::pair<QString, QTextCharFormat>> runs;
+        runs.swap(m_runs);
+        endRow();
+        m_runs.swap(runs);
+    }
+    m_table = nullptr;
     const QTextBlockFormat format = blockFormat(p);
     // an empty line keeps the size of its mark
     const QTextCharFormat mark = m_runs.empty() ? charFormat(st().ch) : QTextCharFormat();
-    if (m_paragraphs == 0) {
+    if (m_paragraphs == 0 || m_reuseBlock) {
+        m_reuseBlock = false;
         m_cursor.setBlockFormat(format);
         if (m_runs.empty())
             m_cursor.setBlockCharFormat(mark);
@@ -1453,6 +1579,91 @@ void Reader::commitParagraph()
         m_cursor.insertText(text, charFormat);
     m_runs.clear();
     applyList(p);
+}
+
+CellParagraph Reader::takeParagraph()
+{
+    flushText();
+    CellParagraph paragraph{blockFormat(st().para), m_runs.empty() ? charFormat(st().ch) : QTextCharFormat(), {}};
+    paragraph.runs.swap(m_runs);
+    return paragraph;
+}
+
+void Reader::endCell(bool withCurrentParagraph)
+{
+    m_cellPending = 0;
+    if (withCurrentParagraph)
+        m_cellParagraphs.push_back(takeParagraph());
+    if (m_rowCells.size() < size_t(maxTableColumns)) {
+        m_rowCells.push_back(std::move(m_cellParagraphs));
+    } else { // more cells than a row may hold: they join the last one
+        Cell &last = m_rowCells.back();
+        std::move(m_cellParagraphs.begin(), m_cellParagraphs.end(), std::back_inserter(last));
+    }
+    m_cellParagraphs.clear();
+}
+
+// A complete row goes into the document: into the table above it when there is one.
+void Reader::endRow()
+{
+    flushText();
+    if (!m_runs.empty()) // text after the last \cell
+        endCell();
+    else if (!m_cellParagraphs.empty()) // paragraphs after it
+        endCell(false);
+    m_cellPending = 0;
+    if (m_rowCells.empty())
+        return;
+    const int columns = int(m_rowCells.size());
+    int row = 0;
+    if (!m_table) {
+        QTextTableFormat format;
+        format.setBorder(1);
+        format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+        format.setBorderBrush(QColor(0x80, 0x80, 0x80));
+        format.setCellSpacing(0);
+        format.setCellPadding(3);
+        format.setBorderCollapse(true);
+        format.setAlignment(Qt::AlignLeft);
+        if (int(m_cellRights.size()) == columns) {
+            QList<QTextLength> widths;
+            int left = 0;
+            for (const int right : m_cellRights) {
+                widths << QTextLength(QTextLength::FixedLength, std::clamp(right - left, 150, 31680) / twipsPerPixel);
+                left = std::max(left, right);
+            }
+            format.setColumnWidthConstraints(widths);
+        }
+        // The table takes the place of the next paragraph; the empty block after it is the
+        // paragraph that follows.
+        m_table = m_cursor.insertTable(1, columns, format);
+        ++m_paragraphs;
+    } else {
+        m_table->appendRows(1);
+        row = m_table->rows() - 1;
+        if (m_table->columns() < columns)
+            m_table->appendColumns(columns - m_table->columns());
+    }
+    for (int c = 0; c < columns; ++c) {
+        QTextCursor cell = m_table->cellAt(row, c).firstCursorPosition();
+        bool first = true;
+        for (const CellParagraph &paragraph : m_rowCells[c]) {
+            if (first) {
+                cell.setBlockFormat(paragraph.format);
+                if (paragraph.runs.empty())
+                    cell.setBlockCharFormat(paragraph.mark);
+                first = false;
+            } else {
+                cell.insertBlock(paragraph.format, paragraph.mark);
+            }
+            for (const auto &[text, charFormat] : paragraph.runs)
+                cell.insertText(text, charFormat);
+        }
+    }
+    m_rowCells.clear();
+    m_cursor.movePosition(QTextCursor::End);
+    m_reuseBlock = true;
+    m_openLists.clear();
 }
 
 QTextBlockFormat Reader::blockFormat(const ParaProps &p)
@@ -1628,6 +1839,8 @@ void Reader::finish()
     flushText();
     if (!m_runs.empty()) // the last paragraph had no \par
         commitParagraph();
+    if (rowPending())
+        endRow();
     m_cursor.endEditBlock();
 }
 

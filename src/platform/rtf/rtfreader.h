@@ -10,13 +10,13 @@ namespace rtf {
 // What a note file can hold that the reader does not bring into the document, so that
 // saving the document would lose it. Flags, or-ed together.
 enum DroppedContent : unsigned {
-    Pictures = 1u << 0,
+    Pictures = 1u << 0, // no longer reported: pictures are kept
     Drawings = 1u << 1,
     Objects = 1u << 2,
     Footnotes = 1u << 3,
     Comments = 1u << 4,
     HeadersAndFooters = 1u << 5,
-    Tables = 1u << 6, // their text is kept, row by row, but not the table itself
+    Tables = 1u << 6, // no longer reported: tables are read and written
 };
 
 // The flags as words for a message: "pictures", "tables", ...

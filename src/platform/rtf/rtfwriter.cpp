@@ -1,5 +1,7 @@
 #include "platform/rtf/rtfwriter.h"
 
+#include "platform/rtf/picturestore.h"
+
 #include <QColor>
 #include <QHash>
 #include <QTextBlock>
@@ -7,9 +9,11 @@
 #include <QTextDocument>
 #include <QTextFragment>
 #include <QTextList>
+#include <QTextTable>
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace rtf {
@@ -73,7 +77,9 @@ private:
     int colorIndex(const QColor &color);
     const RunProps &runProps(const QTextCharFormat &format, int formatIndex);
     RunProps resolve(const QTextCharFormat &format);
-    void paragraph(const QTextBlock &block, int from, int to);
+    void paragraph(const QTextBlock &block, int from, int to, const char *end = "\\par");
+    void table(QTextTable *table, int from, int to);
+    qsizetype pictureBytes(int from, int to) const;
     QByteArray paragraphWords(const QTextBlock &block);
     void listLabel(const QTextBlock &block, QTextList *list);
     void switchTo(const RunProps &run);
@@ -104,6 +110,7 @@ private:
     QTextList *m_lastList = nullptr;
     QByteArray m_lastParagraphWords;
     bool m_firstParagraph = true;
+    bool m_inCell = false;
 };
 
 int Writer::fontIndex(const QString &family)
@@ -396,6 +403,8 @@ QByteArray Writer::paragraphWords(const QTextBlock &block)
         w.append("\\qr");
     if (f.layoutDirection() == Qt::RightToLeft)
         w.append("\\rtlpar");
+    if (m_inCell)
+        w.append("\\intbl");
     const QList<QTextOption::Tab> tabs = f.tabPositions();
     for (const QTextOption::Tab &tab : tabs) {
         if (tab.type == QTextOption::RightTab)
@@ -469,7 +478,7 @@ void Writer::listLabel(const QTextBlock &block, QTextList *list)
     m_needSpace = false;
 }
 
-void Writer::paragraph(const QTextBlock &block, int from, int to)
+void Writer::paragraph(const QTextBlock &block, int from, int to, const char *end)
 {
     QTextList *list = block.textList();
     QByteArray words = paragraphWords(block);
@@ -504,6 +513,15 @@ void Writer::paragraph(const QTextBlock &block, int from, int to)
         const int end = start + fragment.length();
         if (end <= from || start >= to)
             continue;
+        const QTextCharFormat format = fragment.charFormat();
+        if (format.isImageFormat()) {
+            // A picture goes out as it came in; one of ours gets its group as kept.
+            const QByteArray group = pictureGroupFor(m_document, format.toImageFormat());
+            for (int i = std::max(from, start); i < std::min(to, end); ++i)
+                m_out.append(group);
+            m_needSpace = false;
+            continue;
+        }
         const RunProps &run = runProps(fragment.charFormat(), fragment.charFormatIndex());
         if (run.link != currentLink) {
             if (currentLink >= 0) {
@@ -536,13 +554,90 @@ void Writer::paragraph(const QTextBlock &block, int from, int to)
     }
     if (!wroteRun || m_current.font < 0) // an empty line keeps its own size
         switchTo(runProps(block.charFormat(), -1));
-    m_out.append("\\par");
+    m_out.append(end);
     m_needSpace = true;
+}
+
+// Word's form, which LibreOffice reads too: each row states its cells' right edges, each
+// cell's paragraphs are marked \intbl, the last one ends with \cell.
+void Writer::table(QTextTable *table, int from, int to)
+{
+    const QTextTableFormat format = table->format();
+    const QList<QTextLength> constraints = format.columnWidthConstraints();
+    const int columns = table->columns();
+    std::vector<int> rights;
+    int right = 0;
+    for (int c = 0; c < columns; ++c) {
+        double pixels = 0;
+        if (c < constraints.size() && constraints[c].type() == QTextLength::FixedLength)
+            pixels = constraints[c].rawValue();
+        // No column is wider than Word allows (22 inches), whatever a file or a paste said.
+        constexpr double widest = 31680;
+        right += pixels > 0 ? int(std::lround(std::min(pixels * twipsPerPixel, widest)))
+                            : std::max(600, 9000 / std::max(columns, 1));
+        rights.push_back(right);
+    }
+    m_inCell = true;
+    for (int r = 0; r < table->rows(); ++r) {
+        const QTextTableCell first = table->cellAt(r, 0), last = table->cellAt(r, columns - 1);
+        if (last.lastPosition() < from || first.firstPosition() > to)
+            continue;
+        m_out.append("\r\n\\trowd\\trgaph108\\trleft0");
+        for (int c = 0; c < columns; ++c) {
+            const QTextTableCell cell = table->cellAt(r, c);
+            if (cell.column() + cell.columnSpan() - 1 != c)
+                continue; // a cell spanning columns ends at its last one
+            m_out.append("\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10"
+                         "\\clbrdrr\\brdrs\\brdrw10\\cellx");
+            number(rights[c]);
+        }
+        m_lastParagraphWords = "\x01"; // the first paragraph of each row states its words
+        for (int c = 0; c < columns; ++c) {
+            const QTextTableCell cell = table->cellAt(r, c);
+            if (cell.row() != r || cell.column() != c)
+                continue; // covered by a spanning cell
+            const int lastPosition = cell.lastPosition();
+            for (QTextBlock block = m_document.findBlock(cell.firstPosition());
+                 block.isValid() && block.position() <= lastPosition; block = block.next()) {
+                const bool lastInCell = block.position() + block.length() > lastPosition;
+                paragraph(block, std::max(from, cell.firstPosition()), std::min(to, lastPosition),
+                          lastInCell ? "\\cell" : "\\par");
+                if (lastInCell)
+                    break;
+            }
+        }
+        m_out.append("\\row");
+        m_needSpace = true;
+    }
+    m_inCell = false;
+    m_lastParagraphWords = "\x01";
+    m_lastList = nullptr;
+}
+
+// What the pictures between the positions will take in the file.
+qsizetype Writer::pictureBytes(int from, int to) const
+{
+    bool any = false;
+    for (const QTextFormat &format : m_document.allFormats())
+        any = any || format.isImageFormat();
+    if (!any)
+        return 0;
+    qsizetype bytes = 0;
+    for (QTextBlock block = m_document.findBlock(from); block.isValid() && block.position() <= to; block = block.next())
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it)
+            if (const QTextFragment f = it.fragment(); f.charFormat().isImageFormat())
+                bytes += pictureGroupFor(m_document, f.charFormat().toImageFormat()).size() * f.length();
+    return bytes;
 }
 
 QByteArray Writer::write(int from, int to)
 {
-    m_out.reserve(std::max(1024, int((to - from) * 1.3)));
+    // One buffer for everything: the pictures' groups can make a note many megabytes, and
+    // every regrowth would copy them again. The header goes in front of the body at the end,
+    // into room kept for it.
+    constexpr qsizetype headRoom = 8192;
+    m_out.reserve(headRoom + std::max<qsizetype>(1024, qsizetype((to - from) * 1.3)) + pictureBytes(from, to));
+    m_out.resize(headRoom);
     // The body first: it decides which fonts and colours the tables hold.
     QTextBlock block = m_document.findBlock(from);
     const bool anyList = [&] {
@@ -558,9 +653,21 @@ QByteArray Writer::write(int from, int to)
         m_symbolFont = int(m_fonts.size()) - 1;
     }
     m_current.font = -1;
+    // Tables, in the order they stand; each is written whole where its first cell starts.
+    std::vector<QTextTable *> tables;
+    for (QTextFrame *frame : m_document.rootFrame()->childFrames())
+        if (auto *t = qobject_cast<QTextTable *>(frame); t && t->lastPosition() >= from && t->firstPosition() <= to)
+            tables.push_back(t);
+    size_t nextTable = 0;
     for (; block.isValid() && block.position() <= to; block = block.next()) {
         if (block.position() == to && block.position() != from && to < m_document.characterCount() - 1)
             break; // a selection that ends at a paragraph's start does not take that paragraph
+        if (nextTable < tables.size() && block.position() >= tables[nextTable]->firstPosition()) {
+            QTextTable *t = tables[nextTable++];
+            table(t, from, to);
+            block = m_document.findBlock(t->lastPosition()); // the loop's next() leaves the table
+            continue;
+        }
         paragraph(block, from, to);
     }
     QByteArray head;
@@ -585,7 +692,13 @@ QByteArray Writer::write(int from, int to)
         head.append("}\r\n");
     }
     head.append("{\\*\\generator Quillory;}\\viewkind4\\uc1 \r\n");
-    m_out.prepend(head);
+    if (head.size() <= headRoom) {
+        std::memcpy(m_out.data() + headRoom - head.size(), head.constData(), size_t(head.size()));
+        m_out.remove(0, headRoom - head.size());
+    } else {
+        m_out.remove(0, headRoom);
+        m_out.prepend(head);
+    }
     m_out.append("\r\n}\r\n");
     return m_out;
 }

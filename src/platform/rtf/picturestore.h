@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+#include <QSizeF>
+#include <QString>
+
+class QTextDocument;
+class QTextImageFormat;
+
+// The pictures of all notes, by name. A picture keeps its whole {\pict …} group: the writer
+// puts back exactly what was read, and the pane decodes it only when it is painted. Names hold
+// a number that is never given twice, so a picture copied from one note to the other (its
+// name travels in the copied text) still finds its bytes.
+namespace rtf {
+
+// The name's prefix; an image format whose name starts so is ours.
+inline constexpr char pictureScheme[] = "quillory-picture:";
+
+// Keeps a picture group; the same bytes get the same name again.
+QString addPicture(const QByteArray &group);
+// The picture group kept under the name; empty when none is.
+QByteArray pictureGroupNamed(const QString &name);
+// The picture decoded to at most `fit` (device pixels; null: full size), from a small cache.
+// Null when it cannot be shown, *label then names it.
+QImage pictureImage(const QString &name, QSize fit = QSize(), QString *label = nullptr);
+
+// Forgets every picture (for tools that read many unrelated files, such as the fuzzer).
+void forgetPictures();
+
+// An image format showing the named picture at `shown` pixels (96 per inch).
+QTextImageFormat pictureFormat(const QString &name, QSizeF shown);
+
+// A picture group for an image format: ours as kept, another image of the document (a
+// resource) as a new PNG group. Empty when there is nothing to write.
+QByteArray pictureGroupFor(const QTextDocument &document, const QTextImageFormat &format);
+
+} // namespace rtf
