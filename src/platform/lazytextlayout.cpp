@@ -4,6 +4,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QStyle>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextLayout>
@@ -576,7 +577,9 @@ void LazyTextLayout::drawListMarker(QPainter *painter, const QTextBlock &block, 
     const QTextLayout *tl = block.layout();
     if (!list || tl->lineCount() == 0)
         return;
-    const QTextCharFormat charFormat = block.charFormat();
+    // The marker takes the look of the item's first character, as Qt's own layout draws it:
+    // the block's own format differs between a typed list and the same list read back.
+    const QTextCharFormat charFormat = QTextCursor(block).charFormat();
     const QFont font = charFormat.font().resolve(document()->defaultFont());
     const QFontMetricsF metrics(font);
     const QTextLine line = tl->lineAt(0);

@@ -138,7 +138,7 @@ class AccessibilityTree(KeyboardHelpers, QuilloryTestCase):
         self.activate(self.wait_settings_dialog())
         tree = self.tree_with("dialog", "Quillory Settings")
         dialog = find(tree, "dialog", "Quillory Settings")[0]
-        for caption in ("Stay on top", "Run on Windows startup", "Wordwrap", "Icon in tray", "Auto-backup notes",
+        for caption in ("Stay on top", "Start when I log in", "Wordwrap", "Icon in tray", "Auto-backup notes",
                         "Transparent form", "Store data in same folder as executable"):
             self.assertEqual(len(find(dialog, "check box", caption)), 1, caption)
         self.assertIn("focused", find(dialog, "check box", "Stay on top")[0]["states"])
@@ -148,10 +148,18 @@ class AccessibilityTree(KeyboardHelpers, QuilloryTestCase):
         for caption in ("Background color: light yellow", "Border color: light gray", "Set default font",
                         "Set to factory defaults", "Ok", "Cancel"):
             self.assertEqual(len(find(dialog, "push button", caption)), 1, caption)
-        # Tab reaches the colour swatch; the screen reader hears its colour.
-        self.key(*["Tab"] * 8)
-        wait_until(lambda: "focused" in find(self.bus.tree(), "push button", "Background color: light yellow")[0]["states"],
-                   15, interval=0.5, message="the focus on the background colour swatch")
+        # Tab reaches the colour swatch; the screen reader hears its colour. How many presses it
+        # takes depends on whether transparency can be offered on this desktop.
+        def swatch_focused():
+            return "focused" in find(self.bus.tree(), "push button", "Background color: light yellow")[0]["states"]
+        for _ in range(12):
+            self.key("Tab")
+            try:
+                wait_until(swatch_focused, 2, interval=0.5, message="the focus on the background colour swatch")
+                break
+            except AssertionError:
+                continue
+        self.assertTrue(swatch_focused(), "Tab never reached the background colour swatch")
         self.screenshot("accessibility-settings-swatch-focus")
         self.key("Escape")  # the settings dialog does not close on Esc
         self.assertTrue(self.search_windows("^Quillory Settings$"))

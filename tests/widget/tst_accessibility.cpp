@@ -205,7 +205,9 @@ private slots:
         QVERIFY(!form.notes1->viewport()->rect().contains(form.notes1->cursorRect()));
         QCOMPARE(NoteKeyboard::caretMenuPosition(*form.notes1), form.notes1->viewport()->mapToGlobal(QPoint(0, 0)));
 
-        // A right-click still opens it where the pointer is, and chooses the note.
+        // A right-click still opens it where the pointer is, and chooses the note: the button's
+        // release chooses, then the window system asks for the menu.
+        QTest::mouseClick(form.notes2->viewport(), Qt::RightButton, {}, QPoint(20, 10));
         QContextMenuEvent rightClick(QContextMenuEvent::Mouse, QPoint(20, 10));
         QApplication::sendEvent(form.notes2->viewport(), &rightClick);
         QTRY_VERIFY(form.editorpopup->isVisible());
