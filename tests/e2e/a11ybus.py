@@ -9,7 +9,7 @@ import shutil
 import subprocess
 import sys
 
-from harness import wait_until
+from harness import stop_processes, wait_until
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
@@ -92,16 +92,7 @@ class AccessibilityBus:
         return json.loads(out)
 
     def stop(self):
-        for process in reversed(self.processes):
-            if process.poll() is None:
-                process.terminate()
-        for process in reversed(self.processes):
-            try:
-                process.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                process.kill()
-                process.wait()
-        self.processes = []
+        stop_processes(self.processes)
 
 
 def walk(node):

@@ -21,6 +21,38 @@ ARTIFACTS = os.environ.get("QUILLORY_ARTIFACTS", os.path.join(tempfile.gettempdi
 SOURCE_DIR = os.environ.get("QUILLORY_SOURCE_DIR", os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..")))
 
 
+def stop_processes(processes):
+    """Ends the processes, last started first (killed when they do not end), and empties the list."""
+    for process in reversed(processes):
+        if process.poll() is None:
+            process.terminate()
+    for process in reversed(processes):
+        try:
+            process.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+    processes.clear()
+
+
+def rtf_group_end(data, start):
+    """The index of the brace that closes the RTF group opening at data[start] (bytes)."""
+    depth, i = 0, start
+    while i < len(data):
+        c = data[i:i + 1]
+        if c == b"\\":
+            i += 2
+            continue
+        if c == b"{":
+            depth += 1
+        elif c == b"}":
+            depth -= 1
+            if depth == 0:
+                break
+        i += 1
+    return i
+
+
 def wait_until(predicate, timeout=10.0, interval=0.05, message="condition"):
     """Polls predicate until it returns a truthy value; raises AssertionError on timeout."""
     deadline = time.monotonic() + timeout
@@ -124,16 +156,7 @@ class XSession:
         self.run(["import", "-window", "root", path], check=False)
 
     def stop(self):
-        for process in reversed(self.processes):
-            if process.poll() is None:
-                process.terminate()
-        for process in reversed(self.processes):
-            try:
-                process.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                process.kill()
-                process.wait()
-        self.processes = []
+        stop_processes(self.processes)
 
 
 class Home:
@@ -590,19 +613,7 @@ def rtf_text(data):
             start = data.find(table)
             if start < 0:
                 break
-            depth, i = 0, start
-            while i < len(data):
-                c = data[i:i + 1]
-                if c == b"\\":
-                    i += 2
-                    continue
-                if c == b"{":
-                    depth += 1
-                elif c == b"}":
-                    depth -= 1
-                    if depth == 0:
-                        break
-                i += 1
+            i = rtf_group_end(data, start)
             data = data[:start] + data[i + 1:]
     out = []
     skip = False  # the character standing in for a \uN value is dropped

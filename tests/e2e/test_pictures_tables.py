@@ -10,7 +10,7 @@ import tempfile
 import unittest
 import zipfile
 
-from harness import QuilloryTestCase, wait_until
+from harness import QuilloryTestCase, rtf_group_end, wait_until
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PICTURES = os.path.join(HERE, "..", "data", "pictures")
@@ -27,19 +27,7 @@ def pict_groups(data):
         start = data.find(b"{\\pict", start)
         if start < 0:
             return groups
-        depth, i = 0, start
-        while i < len(data):
-            c = data[i:i + 1]
-            if c == b"\\":
-                i += 2
-                continue
-            if c == b"{":
-                depth += 1
-            elif c == b"}":
-                depth -= 1
-                if depth == 0:
-                    break
-            i += 1
+        i = rtf_group_end(data, start)
         groups.append(data[start:i + 1])
         start = i + 1
 

@@ -1,6 +1,7 @@
 """The window at hand: the tray, stay on top, transparency and the minimised start, as a user
 meets them under a real window manager and tray host."""
 
+import contextlib
 import os
 import re
 import subprocess
@@ -17,6 +18,18 @@ def opacity_alpha(xprop_output):
 
 
 class WindowTestCase(QuilloryTestCase):
+    @contextlib.contextmanager
+    def other_program(self):
+        """Another program's window on the desktop, for taking the activation away; yields its id."""
+        other = subprocess.Popen(["xmessage", "-geometry", "+20+20", "another program"], env=self.x.env,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            yield wait_until(lambda: self.x.run(["xdotool", "search", "--onlyvisible", "--class", "xmessage"],
+                                                check=False).split(), 5, message="xmessage")[0]
+        finally:
+            other.terminate()
+            other.wait()
+
     def env(self, **extra):
         # The program's debug lines say what it did with the tray; a failure's log shows them.
         return super().env(QT_LOGGING_RULES="quillory.debug=true", **extra)
@@ -52,11 +65,7 @@ class WindowBehaviour(WindowTestCase):
     def test_transparency_is_applied_on_deactivation_and_kept_on_activation(self):
         self.x.start_compositor()  # opacity shows only with a compositing manager
         self.start()
-        other = subprocess.Popen(["xmessage", "-geometry", "+20+20", "another program"], env=self.x.env,
-                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        try:
-            other_window = wait_until(lambda: self.x.run(["xdotool", "search", "--onlyvisible", "--class", "xmessage"],
-                                                         check=False).split(), 5, message="xmessage")[0]
+        with self.other_program() as other_window:
             self.activate()
             self.activate(other_window)  # Quillory loses activation
             wait_until(lambda: opacity_alpha(self.xprop("_NET_WM_WINDOW_OPACITY")) == 191, 5,
@@ -65,18 +74,11 @@ class WindowBehaviour(WindowTestCase):
             time.sleep(0.3)
             self.assertEqual(opacity_alpha(self.xprop("_NET_WM_WINDOW_OPACITY")), 191)
             self.screenshot("transparent-active")
-        finally:
-            other.terminate()
-            other.wait()
 
     def test_without_a_compositing_manager_the_window_stays_opaque(self):
         # No compositing manager: a see-through window could not show, so none is asked for.
         self.start()
-        other = subprocess.Popen(["xmessage", "-geometry", "+20+20", "another program"], env=self.x.env,
-                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        try:
-            other_window = wait_until(lambda: self.x.run(["xdotool", "search", "--onlyvisible", "--class", "xmessage"],
-                                                         check=False).split(), 5, message="xmessage")[0]
+        with self.other_program() as other_window:
             self.activate()
             self.activate(other_window)
             time.sleep(0.5)  # deactivation has been handled: the property would be there by now
@@ -95,9 +97,6 @@ class WindowBehaviour(WindowTestCase):
             self.activate(other_window)
             wait_until(lambda: opacity_alpha(self.xprop("_NET_WM_WINDOW_OPACITY")) in (None, 255), 5,
                        message="opaque again without a compositing manager")
-        finally:
-            other.terminate()
-            other.wait()
 
     def test_on_top_from_the_settings_file(self):
         write_ini(self.home.settings_path, {"OnTop": "1"})
