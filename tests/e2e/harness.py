@@ -366,10 +366,17 @@ class QuilloryTestCase(unittest.TestCase):
 
     def open_tray_menu(self):
         """Right-clicks the middle of the tray icon and waits for its menu."""
-        icon = wait_until(self.tray_icon, 10, message="the tray icon")
-        x, y, width, height = self.geometry(icon)
-        self.x.run(["xdotool", "mousemove", str(x + width // 2), str(y + height // 2), "click", "3"])
-        return self.wait_popup_menu()
+        # On a loaded machine a click that reaches the icon before the tray host has finished
+        # taking it in is lost: clicked again, a few times.
+        for attempt in range(3):
+            icon = wait_until(self.tray_icon, 10, message="the tray icon")
+            x, y, width, height = self.geometry(icon)
+            self.x.run(["xdotool", "mousemove", str(x + width // 2), str(y + height // 2), "click", "3"])
+            try:
+                return self.wait_popup_menu()
+            except AssertionError:
+                if attempt == 2:
+                    raise
 
     def wait_named_window(self, name, timeout=10):
         """Waits for a visible window of the program whose title matches the regular expression."""

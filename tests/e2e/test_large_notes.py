@@ -65,6 +65,7 @@ class LargeNote(QuilloryTestCase):
         self.activate()
         self.type("!")  # typed at the restored caret: the end of the note
         wait_until(lambda: LAST_LINE + b"!" in self.read_note(), 30, message="the autosave")
+        self.window = self.wait_window()  # still running, and its window as it is now
 
         # The window's bottom-right corner dragged in and out again by the window manager's grip.
         fx, fy, fw, fh = self.frame_geometry()
