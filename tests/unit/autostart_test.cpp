@@ -121,8 +121,10 @@ TEST(AutostartQuoting, ALauncherRunsExactlyThatFile)
     launch.start(gio, {"launch", entry});
     ASSERT_TRUE(launch.waitForFinished(10000));
     ASSERT_EQ(launch.exitCode(), 0) << launch.readAllStandardError().toStdString();
+    // The launched program runs on its own: its marker exists (the shell's redirection makes
+    // it) before its line is written.
     QFile ran(marker);
-    for (int i = 0; i < 100 && !ran.exists(); ++i)
+    for (int i = 0; i < 200 && ran.size() == 0; ++i)
         QThread::msleep(50);
     ASSERT_TRUE(ran.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(ran.readAll()).trimmed(), program + "|0");
