@@ -30,7 +30,6 @@
 #include "storage/clock.h"
 #include "storage/datapaths.h"
 #include "storage/notestore.h"
-#include "storage/recycling.h"
 #include "widgets/aboutbox.h"
 #include "widgets/accessiblewindow.h"
 #include "widgets/dialogfocus.h"
