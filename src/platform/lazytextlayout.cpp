@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QStyle>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -168,11 +169,14 @@ double LazyTextLayout::estimateLines(const QTextBlock &block) const
     return lines * lineHeight;
 }
 
+// Margins count only between blocks, as in Qt's own layout: the first block's top margin and
+// the last block's bottom margin take no room.
 double LazyTextLayout::gapAbove(const QTextBlock &block) const
 {
-    const double top = block.blockFormat().topMargin();
     const QTextBlock previous = block.previous();
-    return fixed(previous.isValid() ? std::max(top, previous.blockFormat().bottomMargin()) : top);
+    if (!previous.isValid())
+        return 0;
+    return fixed(std::max(block.blockFormat().topMargin(), previous.blockFormat().bottomMargin()));
 }
 
 double LazyTextLayout::heightOf(int n) const
@@ -237,6 +241,8 @@ void LazyTextLayout::refreshHeight(int n, const QTextBlock &block)
 void LazyTextLayout::documentChanged(int from, int charsRemoved, int charsAdded)
 {
     QTextDocument *doc = document();
+    // An edit moves the text below it, as in Qt's own layout: the view top stays where it is.
+    m_followView = false;
     if (!canLayOut(doc))
         emit wantsQtLayout();
     const int count = doc->blockCount();
@@ -318,8 +324,12 @@ void LazyTextLayout::documentChanged(int from, int charsRemoved, int charsAdded)
     }
     m_signatureFont = font;
     m_signatureOption = option;
+    m_followView = true;
     if (from == 0 && charsRemoved == 0 && charsAdded == doc->characterCount())
         emit update(QRectF(0, 0, unbounded, unbounded));
+    m_heightsChanged = false;
+    m_changedTop = unchanged; // repainted above
+    emit heightsChanged();
     emitSizeIfChanged();
     if (m_pending > 0)
         emit pendingWork();
@@ -375,6 +385,9 @@ void LazyTextLayout::layOutBlock(int n, const QTextBlock &block)
     tl->endLayout();
     tl->setPosition(QPointF(0, 0));
 
+    const double before = m_index.height(n);
+    if (natural != m_natural[size_t(n)])
+        m_heightsChanged = true; // the width may have changed
     if (!m_laidOut[size_t(n)]) {
         m_laidOut[size_t(n)] = 1;
         --m_pending;
@@ -386,16 +399,52 @@ void LazyTextLayout::layOutBlock(int n, const QTextBlock &block)
     m_maxNatural = std::max(m_maxNatural, natural);
     m_gap[size_t(n)] = gapAbove(block);
     m_index.setHeight(n, heightOf(n));
+    const double delta = m_index.height(n) - before;
+    if (delta != 0) {
+        m_heightsChanged = true;
+        // A block wholly above the view top moves the text shown there by as much; the pane
+        // follows, so that nothing shown moves. Below it, what follows the block moved.
+        const double top = blockTop(n);
+        if (m_followView && top + before <= m_viewTop)
+            m_viewTop += delta;
+        else
+            m_changedTop = std::min(m_changedTop, top);
+    }
 }
 
 void LazyTextLayout::ensureLaidOut(int n, const QTextBlock &block)
 {
-    if (!m_laidOut[size_t(n)] || block.layout()->lineCount() == 0) {
-        const double before = m_index.height(n);
+    if (!m_laidOut[size_t(n)] || block.layout()->lineCount() == 0)
         layOutBlock(n, block);
-        if (m_index.height(n) != before)
-            sizeMayHaveChanged();
+}
+
+LazyTextLayout::Batch::Batch(LazyTextLayout *layout)
+    : layout(layout)
+{
+    ++layout->m_batchDepth;
+}
+
+LazyTextLayout::Batch::~Batch()
+{
+    if (--layout->m_batchDepth == 0)
+        layout->endBatch();
+}
+
+void LazyTextLayout::endBatch()
+{
+    if (!m_heightsChanged)
+        return;
+    if (m_drawing) {
+        // Not while painting: the scroll range changes on the next turn of the event loop.
+        sizeMayHaveChanged();
+        return;
     }
+    m_heightsChanged = false;
+    emit heightsChanged();
+    if (m_changedTop != unchanged)
+        emit update(QRectF(0, m_changedTop, unbounded, unbounded)); // and all that is below it
+    m_changedTop = unchanged;
+    emitSizeIfChanged();
 }
 
 void LazyTextLayout::ensureLaidOutInView(int n, const QTextBlock &block)
@@ -422,6 +471,11 @@ void LazyTextLayout::sizeMayHaveChanged()
         this,
         [this] {
             m_sizeUpdateQueued = false;
+            if (m_heightsChanged) {
+                m_heightsChanged = false;
+                emit heightsChanged();
+            }
+            m_changedTop = unchanged;
             emit update(QRectF(0, 0, unbounded, unbounded));
             emitSizeIfChanged();
         },
@@ -439,10 +493,16 @@ QSizeF LazyTextLayout::documentSize() const
                 self->m_maxNatural = std::max(m_maxNatural, m_natural[i]);
         self->m_maxNaturalStale = false;
     }
-    const double lastBottom = document()->lastBlock().blockFormat().bottomMargin();
-    const double height = f.top + m_index.total() + lastBottom + f.bottom;
+    const double height = f.top + m_index.total() + f.bottom;
     const double width = std::max(std::max(0.0, layoutWidth()), m_maxNatural + f.left + f.right);
     return QSizeF(width, height);
+}
+
+void LazyTextLayout::updateDocumentSize(bool force)
+{
+    if (force)
+        m_lastSize = QSizeF();
+    emitSizeIfChanged();
 }
 
 void LazyTextLayout::emitSizeIfChanged()
@@ -491,7 +551,12 @@ QRectF LazyTextLayout::blockBoundingRect(const QTextBlock &block) const
     const int n = block.blockNumber();
     if (n < 0 || n >= m_index.size())
         return QRectF();
-    self->ensureLaidOutInView(n, block);
+    {
+        Batch batch(self);
+        self->ensureLaidOutInView(n, block);
+    }
+    if (m_index.size() != document()->blockCount())
+        return QRectF();
     const Frame f = frameMargins();
     const double width = layoutWidth() > 0 ? layoutWidth() - f.left - f.right : m_natural[size_t(n)];
     return QRectF(f.left, blockTop(n) + m_gap[size_t(n)], std::max(width, m_natural[size_t(n)]),
@@ -503,6 +568,7 @@ void LazyTextLayout::layOutBand(double top, double bottom)
     sync();
     if (m_index.size() == 0)
         return;
+    Batch batch(this);
     int n = blockAt(top);
     for (QTextBlock block = document()->findBlockByNumber(n); block.isValid() && n < m_index.size();
          block = block.next(), ++n) {
@@ -518,7 +584,6 @@ bool LazyTextLayout::layoutSlice(int budgetMs)
     QElapsedTimer clock;
     clock.start();
     int n = std::clamp(m_firstPending, 0, m_index.size());
-    const int firstChanged = n;
     int lastChanged = -1;
     QTextBlock block = document()->findBlockByNumber(n);
     for (; block.isValid() && n < m_index.size(); block = block.next(), ++n) {
@@ -537,10 +602,14 @@ bool LazyTextLayout::layoutSlice(int budgetMs)
         m_pending = int(std::count(m_laidOut.begin(), m_laidOut.end(), 0));
         m_firstPending = 0;
     }
-    if (lastChanged >= 0) {
-        const double top = blockTop(firstChanged);
-        emit update(QRectF(0, top, unbounded, blockTop(lastChanged + 1) - top));
+    // The pane follows the view top first: the area repainted is where the blocks are now.
+    if (m_heightsChanged) {
+        m_heightsChanged = false;
+        emit heightsChanged();
     }
+    if (lastChanged >= 0 && m_changedTop != unchanged)
+        emit update(QRectF(0, m_changedTop, unbounded, blockTop(lastChanged + 1) - m_changedTop));
+    m_changedTop = unchanged;
     emitSizeIfChanged();
     return m_pending > 0;
 }
@@ -550,8 +619,22 @@ int LazyTextLayout::hitTest(const QPointF &point, Qt::HitTestAccuracy accuracy) 
     sync();
     if (m_index.size() == 0)
         return -1;
-    const int n = blockAt(point.y());
-    const QTextBlock block = document()->findBlockByNumber(n);
+    int n = blockAt(point.y());
+    QTextBlock block = document()->findBlockByNumber(n);
+    {
+        // The blocks at the point are laid out; those above it are not needed to find it.
+        Batch batch(const_cast<LazyTextLayout *>(this));
+        for (int i = 0; i < 64; ++i) {
+            const_cast<LazyTextLayout *>(this)->ensureLaidOut(n, block);
+            const int m = blockAt(point.y());
+            if (m == n)
+                break;
+            n = m;
+            block = document()->findBlockByNumber(n);
+        }
+    }
+    if (m_index.size() != document()->blockCount())
+        return -1;
     const QRectF rect = blockBoundingRect(block);
     const QTextLayout *tl = block.layout();
     const QPointF p = point - rect.topLeft();
@@ -632,6 +715,10 @@ void LazyTextLayout::draw(QPainter *painter, const PaintContext &context)
     sync();
     if (m_index.size() == 0)
         return;
+    const bool drawing = m_drawing;
+    m_drawing = true;
+    const auto drawn = qScopeGuard([this, drawing] { m_drawing = drawing; });
+    Batch batch(this);
     const QRectF clip = context.clip.isValid() ? context.clip : QRectF(0, 0, unbounded, documentSize().height());
     const Frame frame = frameMargins();
     const double room = layoutWidth() > 0 ? layoutWidth() - frame.left - frame.right : documentSize().width();

@@ -59,12 +59,22 @@ public:
     // Lays out blocks not yet laid out for about budgetMs; false when nothing is left.
     bool layoutSlice(int budgetMs);
     bool hasPendingWork() const { return m_pending > 0; }
-    // Reports the document size now rather than on the next turn of the event loop.
-    void updateDocumentSize() { emitSizeIfChanged(); }
+    // Reports the document size now (documentSizeChanged); always when forced.
+    void updateDocumentSize(bool force = false);
+
+    // Where the text shown at the top of the pane's viewport is, in document coordinates. Blocks
+    // laid out above it move it down or up by what their heights changed; edits do not move it.
+    // The pane scrolls to follow it, so that the text it shows stays where it is.
+    double viewTop() const { return m_viewTop; }
+    void setViewTop(double y) { m_viewTop = y; }
 
 signals:
     // Blocks wait to be laid out: call layoutSlice() when idle.
     void pendingWork();
+    // Heights changed (outside of painting): the view top may have moved and the document size
+    // changed. Emitted before documentSizeChanged, so that the pane can follow the view top
+    // first; the size is reported right after it unless the pane reported it already.
+    void heightsChanged();
     // The document took a frame this layout does not lay out.
     void wantsQtLayout();
 
@@ -81,7 +91,7 @@ private:
     double estimateLines(const QTextBlock &block) const;
     void sync() const;
     double gapAbove(const QTextBlock &block) const;
-    double heightOf(int n) const; // gap + lines (+ the last block's bottom margin)
+    double heightOf(int n) const; // gap + lines
     void resetAll();
     void invalidateAll();
     void refreshHeight(int n, const QTextBlock &block);
@@ -91,6 +101,13 @@ private:
     void markPending(int n);
     void sizeMayHaveChanged();
     void emitSizeIfChanged();
+    // Laying out inside a public call: heightsChanged is emitted once, when the outermost ends.
+    struct Batch {
+        explicit Batch(LazyTextLayout *layout);
+        ~Batch();
+        LazyTextLayout *layout;
+    };
+    void endBatch();
     double blockIndent(const QTextBlockFormat &format) const;
     void drawListMarker(QPainter *painter, const QTextBlock &block, const QPointF &origin,
                         const QPalette &palette) const;
@@ -110,6 +127,13 @@ private:
     QSizeF m_lastSize;
     bool m_sizeUpdateQueued = false;
     int m_cursorWidth = 1;
+    double m_viewTop = 0;
+    bool m_followView = true; // edits do not move the view top
+    bool m_drawing = false;
+    int m_batchDepth = 0;
+    bool m_heightsChanged = false;
+    static constexpr double unchanged = 1e300;
+    double m_changedTop = unchanged; // the highest block whose height changed, below the view top
     // for estimates: the default font's line and character, the width lines wrap at (0: none)
     double m_estimatedLine = 16, m_estimatedRawLine = 16, m_estimatedChar = 7, m_estimatedRoom = 0;
 };

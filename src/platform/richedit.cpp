@@ -29,6 +29,7 @@
 #include <QTextTable>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -112,8 +113,11 @@ void TRichEdit::installLayout(QTextDocument *target)
     if (!lazyLayoutEnabled() || !LazyTextLayout::canLayOut(target))
         return;
     auto *layout = new LazyTextLayout(target);
-    // An edit renumbers blocks: the anchor kept is found again from the scroll value.
-    connect(target, &QTextDocument::contentsChange, this, [this] { m_keptAnchor = {}; });
+    layout->setViewTop(verticalScrollBar()->value());
+    connect(layout, &LazyTextLayout::heightsChanged, this, [this, layout] {
+        if (layout == lazyLayout())
+            settleView();
+    });
     connect(layout, &LazyTextLayout::pendingWork, this, [this] {
         if (!m_idleLayout.isActive())
             m_idleLayout.start();
@@ -140,42 +144,66 @@ void TRichEdit::useQtLayout(QTextDocument *target)
         setLineWrapMode(lineWrapMode()); // lays out again at the pane's width
 }
 
-TRichEdit::TopAnchor TRichEdit::topAnchor() const
-{
-    const LazyTextLayout *layout = lazyLayout();
-    if (!layout)
-        return {};
-    if (m_keptAnchor.block >= 0 && m_keptAnchorValue == verticalScrollBar()->value())
-        return m_keptAnchor;
-    const double y = verticalScrollBar()->value();
-    const int block = layout->blockAt(y);
-    return {block, y - layout->blockTop(block)};
-}
-
-void TRichEdit::restoreAnchor(const TopAnchor &anchor)
+void TRichEdit::settleView()
 {
     LazyTextLayout *layout = lazyLayout();
-    if (!layout || anchor.block < 0 || anchor.block >= document()->blockCount())
+    if (!layout || m_resizing)
         return;
-    layout->blockBoundingRect(document()->findBlockByNumber(anchor.block)); // laid out at the new width
-    const double offset = std::min(anchor.offset, layout->blockHeight(anchor.block));
-    const int y = int(std::lround(layout->blockTop(anchor.block) + offset));
-    if (verticalScrollBar()->value() != y) {
-        m_restoringAnchor = true;
-        verticalScrollBar()->setValue(y);
-        m_restoringAnchor = false;
+    if (m_settling) {
+        m_settleAgain = true; // laid out more meanwhile: once more when this round ends
+        return;
     }
-    m_keptAnchor = anchor;
-    m_keptAnchorValue = verticalScrollBar()->value() == y ? y : -1;
+    m_settling = true;
+    QScrollBar *bar = verticalScrollBar();
+    const auto expectedMaximum = [&] {
+        return std::max(0, layout->documentSize().toSize().height() - viewport()->height());
+    };
+    // Each round lays out at most a screen of blocks; a few rounds settle any change.
+    for (int round = 0; round < 4; ++round) {
+        m_settleAgain = false;
+        const int wanted = std::max(0, int(std::lround(layout->viewTop())));
+        m_followingView = true;
+        if (bar->value() != wanted && wanted <= bar->maximum())
+            bar->setValue(wanted); // before the range shrinks under it
+        layout->updateDocumentSize(bar->maximum() != expectedMaximum());
+        if (bar->value() != wanted)
+            bar->setValue(wanted); // after the range grew to take it
+        m_followingView = false;
+        if (bar->value() != wanted) {
+            // The end of the note came up: the view cannot stay, and shows what is there now.
+            layout->setViewTop(bar->value());
+            viewport()->update();
+        }
+        const int top = bar->value();
+        layout->layOutBand(top, top + viewport()->height());
+        if (!m_settleAgain)
+            break;
+    }
+    m_settling = false;
+    // Settled while Qt was setting the range itself, which ignores sizes reported meanwhile.
+    if (bar->maximum() != expectedMaximum() && !m_settleQueued) {
+        m_settleQueued = true;
+        QMetaObject::invokeMethod(this, [this] {
+            m_settleQueued = false;
+            if (LazyTextLayout *layout = lazyLayout()) {
+                layout->updateDocumentSize(true);
+                settleView();
+            }
+        }, Qt::QueuedConnection);
+    }
 }
 
 void TRichEdit::scrollContentsBy(int dx, int dy)
 {
-    // Keeping the anchor changes the offset by what the text above it grew or shrank: what is
-    // shown stays where it is, so nothing on the screen moves.
-    if (m_restoringAnchor && dx == 0)
+    // Following the view top the text shown stays where it is on the screen: no pixel moves.
+    if (m_followingView && dx == 0)
         return;
+    LazyTextLayout *layout = lazyLayout();
+    if (layout && dy != 0)
+        layout->setViewTop(verticalScrollBar()->value());
     QTextEdit::scrollContentsBy(dx, dy);
+    if (layout && dy != 0)
+        settleView(); // what comes into view is laid out before it is painted
 }
 
 void TRichEdit::layOutWhileIdle()
@@ -185,11 +213,8 @@ void TRichEdit::layOutWhileIdle()
         m_idleLayout.stop();
         return;
     }
-    // Heights that become real above the viewport must not move what is shown.
-    const TopAnchor anchor = topAnchor();
-    const bool more = layout->layoutSlice(idleSliceMs);
-    restoreAnchor(anchor);
-    if (!more)
+    // Heights that become real above the viewport do not move what is shown (settleView).
+    if (!layout->layoutSlice(idleSliceMs))
         m_idleLayout.stop();
 }
 
@@ -206,12 +231,20 @@ void TRichEdit::keepCaretInView()
 
 void TRichEdit::resizeEvent(QResizeEvent *event)
 {
-    const TopAnchor anchor = topAnchor();
+    LazyTextLayout *layout = lazyLayout();
+    const double top = layout ? layout->viewTop() : 0;
+    // Qt lays out anew and sets the range; the view is settled once, afterwards.
+    m_resizing = true;
     QTextEdit::resizeEvent(event);
+    m_resizing = false;
+    if (!layout || layout != lazyLayout())
+        return;
     if (event->size().width() != event->oldSize().width()) {
-        restoreAnchor(anchor);
+        // A new width: the text at the top of the view stays there.
+        layout->setViewTop(top);
         viewport()->update(); // laid out anew at this width
     }
+    settleView();
 }
 
 void TRichEdit::keyPressEvent(QKeyEvent *event)

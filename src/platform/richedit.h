@@ -145,19 +145,15 @@ private:
     void useQtLayout(QTextDocument *document);
     void layOutWhileIdle();
     void keepCaretInView();
-    // The block at the top of the viewport and how far into it the viewport starts.
-    struct TopAnchor {
-        int block = -1;
-        double offset = 0;
-    };
-    TopAnchor topAnchor() const;
-    // Scrolls so that the anchor's block is where it was: the text shown stays as it is.
-    void restoreAnchor(const TopAnchor &anchor);
-    bool m_restoringAnchor = false;
-    // The anchor last restored and the scroll value it gave: its offset is kept exact from one
-    // slice of layout to the next instead of being rounded to the scroll bar's pixels each time.
-    TopAnchor m_keptAnchor;
-    int m_keptAnchorValue = -1;
+    // Scrolls to where the layout's view top went (heights above it changed: the text shown
+    // stays where it is), brings the scroll range up to date and lays out what the viewport
+    // shows, so that painting it changes nothing.
+    void settleView();
+    bool m_followingView = false; // scrolling without moving pixels
+    bool m_settling = false;
+    bool m_settleAgain = false;
+    bool m_settleQueued = false;
+    bool m_resizing = false;
 
     TextAttributes m_font;
     unsigned char m_defaultStyle = 0; // the default attributes' style set
