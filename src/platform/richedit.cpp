@@ -27,7 +27,6 @@
 #include <QTextFrame>
 #include <QTextList>
 #include <QTextTable>
-#include <QUrl>
 
 #include <cmath>
 
@@ -50,17 +49,6 @@ QFont fontOf(const TextAttributes &a)
     f.setUnderline(a.style & fontstyle::Underline);
     f.setStrikeOut(a.style & fontstyle::StrikeOut);
     return f;
-}
-
-QStringList localFiles(const QMimeData *source)
-{
-    QStringList paths;
-    if (!source->hasUrls())
-        return paths;
-    for (const QUrl &url : source->urls())
-        if (url.isLocalFile())
-            paths << url.toLocalFile();
-    return paths;
 }
 
 } // namespace
@@ -691,7 +679,7 @@ void TRichEdit::mouseReleaseEvent(QMouseEvent *event)
 
 bool TRichEdit::canInsertFromMimeData(const QMimeData *source) const
 {
-    if (!localFiles(source).isEmpty() || (!PlainText && notepictures::holdsImage(source)))
+    if (!LocalFilesOf(source).isEmpty() || (!PlainText && notepictures::holdsImage(source)))
         return true;
     return QTextEdit::canInsertFromMimeData(source);
 }
@@ -702,7 +690,7 @@ void TRichEdit::insertFromMimeData(const QMimeData *source)
     // control crashes on it: pasting nothing must not end the program.
     if (!source || source->formats().isEmpty())
         return;
-    const QStringList files = localFiles(source);
+    const QStringList files = LocalFilesOf(source);
     if (!files.isEmpty()) {
         // A paste hands over the clipboard's own data; anything else is a drop.
         const QClipboard *clipboard = QGuiApplication::clipboard();
