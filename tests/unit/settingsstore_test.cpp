@@ -302,15 +302,14 @@ TEST(ApplyStored, EachHeldValueReplacesItsOwnSettingOnly)
 {
     // Every switch starts opposite to its default, so neither a value taken for another
     // setting nor a missing value reset to the default goes unseen.
-    SettingsValues start;
-    start.OnTop = true;
-    start.IconInTray = false;
-    start.Transparent = false;
-    start.RunOnWinStartup = true;
-    start.StoreDataInExeFolder = true;
-    start.WordWrap = false;
-    start.Transparency = 7;
-    start.Divider = 0.3;
+    const SettingsValues start{.OnTop = true,
+                               .IconInTray = false,
+                               .Transparent = false,
+                               .RunOnWinStartup = true,
+                               .StoreDataInExeFolder = true,
+                               .WordWrap = false,
+                               .Transparency = 7,
+                               .Divider = 0.3};
     struct Case {
         const char *name;
         std::function<void(StoredSettings &)> store;
