@@ -499,7 +499,7 @@ class QuilloryTestCase(unittest.TestCase):
         find = ["xdotool", "search", "--onlyvisible", "--name", "^quillory-dragsource$"]
         return wait_until(lambda: self.x.run(find, check=False).split(), 10, message="the drag source window")[0]
 
-    def drag(self, source, to_x, to_y):
+    def drag_from(self, source, to_x, to_y):
         """Presses the mouse in the source window and moves it, button held, to a screen point."""
         self.x.run(["xdotool", "mousemove", "--window", source, "80", "60"])
         time.sleep(0.2)

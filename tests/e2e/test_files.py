@@ -45,7 +45,7 @@ class FilesInAndOut(QuilloryTestCase):
         # A real drag from the file manager onto the middle of the window.
         source = self.start_dragsource(dropped)
         x, y, width, height = self.geometry()
-        self.drag(source, x + width // 2, y + height // 4)
+        self.drag_from(source, x + width // 2, y + height // 4)
         which = self.wait_dialog("^Quillory$")
         self.activate(which)
         self.key("Tab", "space")  # from "Note 1" to "Note 2"

@@ -203,7 +203,7 @@ class PicturesAndTables(QuilloryTestCase):
         source = self.start_dragsource("--image", png)
         x, y, _, _ = self.geometry()
         px, py = self.pane_point(1, fraction_y=0.6)
-        self.drag(source, x + px, y + py)
+        self.drag_from(source, x + px, y + py)
         saved = wait_until(lambda: b"\\pngblip" in self.saved(1) and self.saved(1), 30,
                            message="the dragged picture saved")
         self.screenshot("picture-dragged")
