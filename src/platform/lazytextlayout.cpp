@@ -392,8 +392,10 @@ void LazyTextLayout::ensureLaidOut(int n, const QTextBlock &block)
 {
     if (!m_laidOut[size_t(n)] || block.layout()->lineCount() == 0) {
         const double before = m_index.height(n);
+        const double widest = m_maxNatural;
         layOutBlock(n, block);
-        if (m_index.height(n) != before)
+        // unwrapped, a line wider than all before widens the scroll range at once
+        if (m_index.height(n) != before || m_maxNatural != widest)
             sizeMayHaveChanged();
     }
 }

@@ -39,6 +39,9 @@ constexpr bool lazyLayoutByDefault = true;
 
 // Time given to laying out the rest of a note at each turn of the event loop.
 constexpr int idleSliceMs = 5;
+// The background layout yields to the user: it goes on this long after the last key, click,
+// scroll, resize or edit, so that no keystroke or step of a resize waits behind a slice of it.
+constexpr int idleLayoutRestMs = 60;
 
 QFont fontOf(const TextAttributes &a)
 {
@@ -74,6 +77,8 @@ TRichEdit::TRichEdit(QWidget *parent)
     m_font = TextAttributes{QStringLiteral("Arial"), 10, 0, QColor(Qt::black)};
     m_idleLayout.setInterval(0);
     connect(&m_idleLayout, &QTimer::timeout, this, &TRichEdit::layOutWhileIdle);
+    // Dragging the scroll bar or clicking its track is the user scrolling too.
+    connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, &TRichEdit::restIdleLayout);
     installLayout(document());
     notepictures::drawPicturesOf(document()); // on the layout just installed
 }
@@ -101,7 +106,10 @@ void TRichEdit::installLayout(QTextDocument *target)
         return;
     auto *layout = new LazyTextLayout(target);
     // An edit renumbers blocks: the anchor kept is found again from the scroll value.
-    connect(target, &QTextDocument::contentsChange, this, [this] { m_keptAnchor = {}; });
+    connect(target, &QTextDocument::contentsChange, this, [this] {
+        m_keptAnchor = {};
+        restIdleLayout();
+    });
     connect(layout, &LazyTextLayout::pendingWork, this, [this] {
         if (!m_idleLayout.isActive())
             m_idleLayout.start();
@@ -166,8 +174,46 @@ void TRichEdit::scrollContentsBy(int dx, int dy)
     QTextEdit::scrollContentsBy(dx, dy);
 }
 
+void TRichEdit::restIdleLayout()
+{
+    if (m_idleLayout.isActive())
+        m_idleLayout.start(idleLayoutRestMs);
+}
+
+bool TRichEdit::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::InputMethod:
+    case QEvent::Resize:
+        restIdleLayout();
+        break;
+    default:
+        break;
+    }
+    return QTextEdit::event(event);
+}
+
+bool TRichEdit::viewportEvent(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseMove: // selecting with the mouse; a pointer merely passing by is no reason
+        if (static_cast<QMouseEvent *>(event)->buttons() == Qt::NoButton)
+            break;
+        [[fallthrough]];
+    case QEvent::MouseButtonPress:
+    case QEvent::Wheel:
+        restIdleLayout();
+        break;
+    default:
+        break;
+    }
+    return QTextEdit::viewportEvent(event);
+}
+
 void TRichEdit::layOutWhileIdle()
 {
+    m_idleLayout.setInterval(0); // after a rest, the slices follow each other again
     LazyTextLayout *layout = lazyLayout();
     if (!layout || !layout->hasPendingWork()) {
         m_idleLayout.stop();

@@ -125,6 +125,8 @@ signals:
     void filesDropped(const QStringList &paths);
 
 protected:
+    bool event(QEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -144,6 +146,8 @@ private:
     bool moveBetweenCells(QKeyEvent *event);
     void useQtLayout(QTextDocument *document);
     void layOutWhileIdle();
+    // The user is typing, scrolling or resizing: the background layout waits until a pause.
+    void restIdleLayout();
     void keepCaretInView();
     // The block at the top of the viewport and how far into it the viewport starts.
     struct TopAnchor {
