@@ -6,7 +6,9 @@
 //   load     read the file, the reader, the pane's first painted screen (800 x 600)
 //   decode   Qt alone: QImage::fromData of the 30 PNGs (bytes ready), the floor of "load"
 //   write    our writer of the loaded document
-//   toHtml   QTextDocument::toHtml of the same document
+//   toHtml   QTextDocument::toHtml of the same document; it writes only <img src="..."> for a picture
+//   toHtml + picture data   toHtml and the 30 PNGs' bytes as base64 data URIs: what an HTML note that
+//            keeps its pictures must write at least, the floor of "write" for a note of pictures
 #include "platform/richedit.h"
 #include "platform/rtf/picturestore.h"
 #include "platform/rtf/rtfpicture.h"
@@ -211,9 +213,17 @@ int main(int argc, char **argv)
     const double write = timeIt(runs, [&] { written = rtf::writeRtf(*pane.document()); });
     QString html;
     const double toHtml = timeIt(runs, [&] { html = pane.document()->toHtml(); });
-    std::printf("| file | pictures | load | Qt decode | load / decode | write | toHtml | write / toHtml |\n");
-    std::printf("| %.1f MB | %zu | %.1f ms | %.1f ms | %.2f | %.1f ms | %.1f ms | %.2f |\n", fileSize / 1e6, pngs.size(),
-                load, decode, load / decode, write, toHtml, write / toHtml);
+    QByteArray htmlWithPictures;
+    const double toHtmlWithPictures = timeIt(runs, [&] {
+        htmlWithPictures = pane.document()->toHtml().toUtf8();
+        for (const QByteArray &png : pngs)
+            htmlWithPictures += "<img src=\"data:image/png;base64," + png.toBase64() + "\">";
+    });
+    std::printf("| file | pictures | load | Qt decode | load / decode | write | toHtml | write / toHtml "
+                "| toHtml + picture data | write / (toHtml + picture data) |\n");
+    std::printf("| %.1f MB | %zu | %.1f ms | %.1f ms | %.2f | %.1f ms | %.1f ms | %.2f | %.1f ms | %.2f |\n",
+                fileSize / 1e6, pngs.size(), load, decode, load / decode, write, toHtml, write / toHtml,
+                toHtmlWithPictures, write / toHtmlWithPictures);
     std::printf("written back byte for byte: %s\n", written == readFile(path) ? "yes" : "no (text rewritten)");
     return 0;
 }

@@ -23,6 +23,13 @@ export QT_QPA_PLATFORM=offscreen
 echo "## reader and writer (median of 5)"
 "$build/bench/rtfbench" --runs 5 "${inputs[@]}" 2>/dev/null
 echo
+echo "## reader and writer, memory kept by malloc between runs (median of 5)"
+# Each run above starts on memory fresh from the kernel, as a note's first load does; on a
+# virtual machine those page faults can cost more than the code. Here freed memory stays in the
+# process, so the figures are the code's own.
+MALLOC_MMAP_THRESHOLD_=1073741824 MALLOC_TRIM_THRESHOLD_=4294967295 MALLOC_TOP_PAD_=268435456 \
+  "$build/bench/rtfbench" --runs 5 "${inputs[@]}" 2>/dev/null
+echo
 echo "## peak memory of the whole process while loading"
 for f in "$out/1m.rtf" "$out/10m.rtf"; do "$build/bench/rtfbench" --rss "$f" 2>/dev/null; done
 echo

@@ -1,41 +1,30 @@
 #include "app/mainform.h"
 
-#include "app/notesappearance.h"
+#include "app/panedivider.h"
 #include "app/richeditnotepane.h"
-#include "app/windowbehaviour.h"
-#include "app/windowplacement.h"
 #include "editing/datetimetext.h"
-#include "editing/editorcommands.h"
+#include "editing/editormenu.h"
 #include "editing/exportcommands.h"
 #include "editing/exportdialog.h"
 #include "editing/filedrop.h"
-#include "editing/finddialog.h"
-#include "editing/links.h"
-#include "editing/notefinder.h"
-#include "editing/notefonts.h"
 #include "editing/notekeyboard.h"
+#include "editing/panekeycommands.h"
 #include "editing/panekeyfilter.h"
 #include "editing/panekeys.h"
-#include "editing/recyclingcommands.h"
 #include "platform/autostart.h"
 #include "platform/log.h"
 #include "platform/registry.h"
 #include "platform/richedit.h"
-#include "platform/shell.h"
 #include "platform/singleinstance.h"
 #include "platform/windowsystem.h"
 #include "settings/options.h"
-#include "settings/settingsstore.h"
 #include "storage/backups.h"
 #include "storage/clock.h"
-#include "storage/datapaths.h"
-#include "storage/notestore.h"
 #include "widgets/aboutbox.h"
 #include "widgets/accessiblewindow.h"
 #include "widgets/dialogfocus.h"
-#include "widgets/helpwindow.h"
+#include "widgets/helpopener.h"
 #include "widgets/messagedialogs.h"
-#include "widgets/rounding.h"
 
 #include <QAction>
 #include <QApplication>
@@ -44,15 +33,12 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QKeyEvent>
-#include <QMimeData>
 #include <QMenu>
 #include <QScreen>
 #include <QSessionManager>
 #include <QSplitter>
 #include <QTimer>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -273,26 +259,16 @@ void Tnotesform::buildMenus()
 
 // ---- geometry -----------------------------------------------------------------------------
 
-void Tnotesform::setOuterGeometry(int left, int top, int width, int height)
-{
-    m_placement->setOuterGeometry(left, top, width, height);
-}
-
 void Tnotesform::FormResize()
 {
-    const int client = height();
-    if (client <= 0)
-        return;
-    const int upper = qMax(notes1->minimumHeight(), roundHalfEven(client * Settings.Divider));
-    Splitter1->setSizes({upper, qMax(0, client - upper - Splitter1->handleWidth())});
-    Splitter1->handle(1)->update();
+    panedivider::place(*Splitter1, height(), Settings.Divider);
 }
 
 void Tnotesform::Splitter1Moved()
 {
     notes2->update();
     if (height() > 0)
-        Settings.Divider = static_cast<double>(notes1->height()) / height();
+        Settings.Divider = panedivider::share(*Splitter1, height());
 }
 
 void Tnotesform::resizeEvent(QResizeEvent *event)
@@ -357,11 +333,6 @@ void Tnotesform::changeEvent(QEvent *event)
 
 // ---- closing --------------------------------------------------------------------------------
 
-bool Tnotesform::oktoquit()
-{
-    return noteStore->saveBeforeQuitting();
-}
-
 void Tnotesform::closeEvent(QCloseEvent *event)
 {
     if (m_secondInstance || oktoquit()) {
@@ -395,81 +366,15 @@ void Tnotesform::terminate()
     QCoreApplication::quit();
 }
 
-// ---- word wrap and margins ------------------------------------------------------------------
-
-void Tnotesform::SetWordwrap()
-{
-    for (TRichEdit *pane : {notes1, notes2}) {
-        pane->setLineWrapMode(Settings.WordWrap ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
-        pane->setHorizontalScrollBarPolicy(Settings.WordWrap ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
-        pane->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    }
-    SetNoteMargins(notes1, 0.2);
-    SetNoteMargins(notes2, 0.2);
-}
-
-int Tnotesform::CmToPixels(double cm) const
-{
-    return roundHalfEven(logicalDpiY() * (cm / 2.54));
-}
-
-void Tnotesform::SetNoteMargins(TRichEdit *pane, double cm)
-{
-    pane->setTextMargins(CmToPixels(cm), 2);
-}
-
 // ---- settings ---------------------------------------------------------------------------------
-
-TColor Tnotesform::noteColor() const
-{
-    return m_appearance->noteColor();
-}
-
-void Tnotesform::setNoteColor(TColor color)
-{
-    m_appearance->setNoteColor(color);
-}
-
-TColor Tnotesform::splitterColor() const
-{
-    return m_appearance->splitterColor();
-}
-
-void Tnotesform::setSplitterColor(TColor color)
-{
-    m_appearance->setSplitterColor(color);
-}
-
-void Tnotesform::settodefaults()
-{
-    m_appearance->setToDefaults();
-}
 
 void Tnotesform::readregistry()
 {
     const RegistryKey key;
     const settingsstore::StoredSettings stored = settingsstore::readStoredSettings(key);
-    const auto take = [](bool &setting, std::optional<bool> value) {
-        if (value)
-            setting = *value;
-    };
-    take(Settings.OnTop, stored.OnTop);
-    take(Settings.IconInTray, stored.IconInTray);
-    take(Settings.Transparent, stored.Transparent);
-    take(Settings.RunOnWinStartup, stored.RunOnWinStartup);
-    take(Settings.StoreDataInExeFolder, stored.StoreDataInExeFolder);
-    take(Settings.WordWrap, stored.WordWrap);
-
-    const settingsstore::OuterGeometry &g = stored.geometry;
-    if (g.Left || g.Top || g.Width || g.Height) {
-        const QRect wanted = m_placement->wantedOuter();
-        m_placement->applyStored(QRect(g.Left.value_or(wanted.x()), g.Top.value_or(wanted.y()),
-                                       g.Width.value_or(wanted.width()), g.Height.value_or(wanted.height())));
-    }
-    if (stored.Transparency)
-        Settings.Transparency = *stored.Transparency;
-    if (stored.Divider)
-        Settings.Divider = *stored.Divider;
+    if (const auto outer = settingsstore::storedOuterGeometry(stored.geometry, m_placement->wantedOuter()))
+        m_placement->applyStored(*outer);
+    settingsstore::applyStoredSettings(stored, Settings);
     if (stored.font && m_appearance->applyFontRecord(*stored.font)) {
         NoteFontRecord = *stored.font;
         ColorKey = stored.font->ColorKey;
@@ -494,11 +399,6 @@ void Tnotesform::writeregistry()
 
 // ---- storage ----------------------------------------------------------------------------------
 
-void Tnotesform::setsavepaths()
-{
-    datapaths::setsavepaths(Settings.StoreDataInExeFolder);
-}
-
 void Tnotesform::claimDataFolder()
 {
     if (!m_instance) {
@@ -508,53 +408,6 @@ void Tnotesform::claimDataFolder()
     const SingleInstance::Claim claim = m_instance->claimFolder(datapaths::DataFolder());
     m_secondInstance = claim != SingleInstance::Claim::Owned;
     m_holderSilent = claim == SingleInstance::Claim::Unreachable;
-}
-
-void Tnotesform::notes1Change()
-{
-    noteStore->contentChanged();
-}
-
-void Tnotesform::TimerTimer()
-{
-    noteStore->save();
-}
-
-void Tnotesform::savefile()
-{
-    noteStore->save();
-}
-
-bool Tnotesform::saveFailed() const
-{
-    return noteStore->saveFailed();
-}
-
-// ---- window behaviour -------------------------------------------------------------------------
-
-void Tnotesform::settransparent()
-{
-    behaviour->settransparent();
-}
-
-void Tnotesform::setopaque()
-{
-    behaviour->setopaque();
-}
-
-void Tnotesform::ApplyStayOnTop()
-{
-    behaviour->ApplyStayOnTop();
-}
-
-void Tnotesform::ApplyTraySettings()
-{
-    behaviour->ApplyTraySettings();
-}
-
-bool Tnotesform::isTransparencySupported() const
-{
-    return behaviour->TransparencySupported;
 }
 
 // ---- current pane and the editing commands ------------------------------------------------------
@@ -584,174 +437,51 @@ void Tnotesform::popupEditorMenuAtCaret(TRichEdit &pane)
     editorpopup->popup(NoteKeyboard::caretMenuPosition(pane));
 }
 
-TRichEdit *Tnotesform::currentPane() const
-{
-    return CurrentPane == notes1 || CurrentPane == notes2 ? CurrentPane : nullptr;
-}
-
-void Tnotesform::notes1MouseUp(TRichEdit *pane)
-{
-    CurrentNote = pane == notes2 ? 2 : 1;
-}
-
 void Tnotesform::editorpopupPopup()
 {
     CurrentPane = CurrentNote == 2 ? notes2 : notes1;
-    const editorcommands::MenuStates states =
-        editorcommands::prepareMenu(editorcommands::paneStateOf(*CurrentPane));
-    Undo1->setEnabled(states.undoEnabled);
-    Clearnote->setEnabled(states.clearEnabled);
-    clearrecycle->setEnabled(states.clearEnabled);
-    Copy1->setEnabled(states.copyEnabled);
-    Cut1->setEnabled(states.copyEnabled);
-    sendemail->setVisible(states.sendEmailVisible);
-    openurl->setVisible(states.openUrlVisible);
-    shelldiv->setVisible(states.shellDividerVisible);
-    deleterec->setEnabled(states.copyEnabled);
-    SelectAll1->setEnabled(states.selectAllEnabled);
-    saveselas->setEnabled(states.saveSelectionEnabled);
-    qCDebug(lcQuillory).nospace().noquote() << "editor menu prepared for " << CurrentPane->objectName()
-                                  << ": undo=" << states.undoEnabled << " clear=" << states.clearEnabled
-                                  << " copy=" << states.copyEnabled << " email=" << states.sendEmailVisible
-                                  << " url=" << states.openUrlVisible << " selectall=" << states.selectAllEnabled;
-}
-
-void Tnotesform::Undo1Click()
-{
-    if (TRichEdit *pane = currentPane())
-        pane->Undo();
+    prepareEditorMenu(*CurrentPane, {.undo = Undo1,
+                                     .clear = Clearnote,
+                                     .clearRecycle = clearrecycle,
+                                     .cut = Cut1,
+                                     .copy = Copy1,
+                                     .deleteRecycle = deleterec,
+                                     .sendEmail = sendemail,
+                                     .openUrl = openurl,
+                                     .shellDivider = shelldiv,
+                                     .selectAll = SelectAll1,
+                                     .saveSelection = saveselas});
 }
 
 void Tnotesform::Cut1Click()
 {
-    if (TRichEdit *pane = currentPane()) {
-        pane->CopyToClipboard();
-        pane->ClearSelection();
-    }
-}
-
-void Tnotesform::Copy1Click()
-{
-    if (TRichEdit *pane = currentPane())
-        pane->CopyToClipboard();
-}
-
-void Tnotesform::Paste1Click()
-{
-    if (TRichEdit *pane = currentPane())
-        pane->PasteFromClipboard();
-}
-
-void Tnotesform::SelectAll1Click()
-{
-    if (TRichEdit *pane = currentPane())
-        pane->SelectAll();
+    onCurrentPane([](TRichEdit &pane) {
+        pane.CopyToClipboard();
+        pane.ClearSelection();
+    });
 }
 
 void Tnotesform::DateAndTime(QAction *sender)
 {
-    TRichEdit *pane = currentPane();
-    if (!pane)
-        return;
     const auto part = sender == dateitem ? datetimetext::Part::Date : datetimetext::Part::Time;
-    pane->setSelText(datetimetext::DateTimeText(part, QDateTime::currentDateTime(), QLocale()));
-}
-
-void Tnotesform::sendemailClick()
-{
-    TRichEdit *pane = currentPane();
-    if (!pane)
-        return;
-    const QString target = links::MailTarget(pane->SelText());
-    if (!shell::OpenLink(target))
-        ShowMessageBox(QStringLiteral("No e-mail could be started to this address"), target);
-}
-
-void Tnotesform::openurlClick()
-{
-    TRichEdit *pane = currentPane();
-    if (!pane)
-        return;
-    const QString target = links::UrlTarget(pane->SelText());
-    if (!shell::OpenLink(target))
-        ShowMessageBox(QStringLiteral("This web address could not be opened"), target);
-}
-
-void Tnotesform::finditemClick()
-{
-    FindDialog1->Execute();
-}
-
-void Tnotesform::replaceitemClick() {}
-
-void Tnotesform::FindDialog1Find()
-{
-    finder->FindDialog1Find(currentPane());
-}
-
-void Tnotesform::FindNextInNote(TRichEdit *pane)
-{
-    finder->FindNextInNote(*pane);
+    onCurrentPane([part](TRichEdit &pane) {
+        pane.setSelText(datetimetext::DateTimeText(part, QDateTime::currentDateTime(), QLocale()));
+    });
 }
 
 void Tnotesform::fontchangeClick()
 {
-    if (TRichEdit *pane = currentPane())
-        notefonts::fontchange(*pane, this);
-}
-
-void Tnotesform::usedeffontClick()
-{
-    if (TRichEdit *pane = currentPane())
-        notefonts::usedeffont(*pane);
-}
-
-void Tnotesform::Bold(TRichEdit *pane)
-{
-    editorcommands::toggleStyle(*pane, fontstyle::Bold);
-}
-
-void Tnotesform::Italic(TRichEdit *pane)
-{
-    editorcommands::toggleStyle(*pane, fontstyle::Italic);
-}
-
-void Tnotesform::Uline(TRichEdit *pane)
-{
-    editorcommands::toggleStyle(*pane, fontstyle::Underline);
+    onCurrentPane([this](TRichEdit &pane) { notefonts::fontchange(pane, this); });
 }
 
 bool Tnotesform::notes1KeyPress(TRichEdit *pane, QKeyEvent *event)
 {
-    switch (panekeys::styleKeyOf(event->key(), event->modifiers())) {
-    case panekeys::StyleKey::Bold: Bold(pane); return true;
-    case panekeys::StyleKey::Italic: Italic(pane); return true;
-    case panekeys::StyleKey::Underline: Uline(pane); return true;
-    case panekeys::StyleKey::None: return false;
-    }
-    return false;
+    return panekeycommands::runStyleKey(*pane, event->key(), event->modifiers());
 }
 
 bool Tnotesform::notes1KeyDown(TRichEdit *pane, QKeyEvent *event)
 {
-    switch (panekeys::paneKeyOf(event->key(), event->modifiers())) {
-    case panekeys::PaneKey::FindNext:
-        if (!finder->LastFindText.isEmpty())
-            FindNextInNote(pane);
-        return false;
-    case panekeys::PaneKey::Bullets:
-        editorcommands::toggleBullets(*pane);
-        return true; // Alt+letter would otherwise type the letter here
-    case panekeys::PaneKey::SizeUp:
-        editorcommands::stepFontSize(*pane, +1);
-        return true;
-    case panekeys::PaneKey::SizeDown:
-        editorcommands::stepFontSize(*pane, -1);
-        return true;
-    case panekeys::PaneKey::Help:
-    case panekeys::PaneKey::None: return false;
-    }
-    return false;
+    return panekeycommands::runPaneKey(*pane, event->key(), event->modifiers(), *finder);
 }
 
 void Tnotesform::FormKeyDown(QKeyEvent *event)
@@ -762,34 +492,6 @@ void Tnotesform::FormKeyDown(QKeyEvent *event)
 
 
 // ---- clearing, recycling and backups ------------------------------------------------------------
-
-void Tnotesform::ClearnoteClick()
-{
-    if (TRichEdit *pane = currentPane())
-        recyclingcommands::clearNote(*pane);
-}
-
-void Tnotesform::clearrecycleClick()
-{
-    if (TRichEdit *pane = currentPane())
-        recyclingcommands::clearNoteToRecycled(*pane);
-}
-
-void Tnotesform::deleterecClick()
-{
-    if (TRichEdit *pane = currentPane())
-        recyclingcommands::deleteSelectionToRecycled(*pane);
-}
-
-void Tnotesform::backupitemClick()
-{
-    makeBackup(true);
-}
-
-void Tnotesform::makeBackup(bool announce)
-{
-    recyclingcommands::backupNotes(*notes1, *notes2, announce);
-}
 
 void Tnotesform::autobackuptimerTimer()
 {
@@ -839,42 +541,22 @@ void Tnotesform::dropthefile(const QString &fname, TRichEdit *editor)
     savefile();
 }
 
-namespace {
-
-QStringList droppedLocalFiles(const QMimeData *data)
-{
-    QStringList paths;
-    if (data && data->hasUrls())
-        for (const QUrl &url : data->urls())
-            if (url.isLocalFile())
-                paths << url.toLocalFile();
-    return paths;
-}
-
-} // namespace
-
 void Tnotesform::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (!droppedLocalFiles(event->mimeData()).isEmpty())
-        event->acceptProposedAction();
+    filedrop::acceptLocalFiles(*event);
 }
 
 void Tnotesform::dragMoveEvent(QDragMoveEvent *event)
 {
-    if (!droppedLocalFiles(event->mimeData()).isEmpty())
-        event->acceptProposedAction();
+    filedrop::acceptLocalFiles(*event);
 }
 
 void Tnotesform::dropEvent(QDropEvent *event)
 {
-    const QStringList paths = droppedLocalFiles(event->mimeData());
-    if (paths.isEmpty())
-        return;
-    event->acceptProposedAction();
     // The drop finishes before any question is asked.
-    QTimer::singleShot(0, this, [this, paths] { HandleDroppedFiles(paths); });
+    if (const QStringList paths = filedrop::acceptLocalFiles(*event); !paths.isEmpty())
+        QTimer::singleShot(0, this, [this, paths] { HandleDroppedFiles(paths); });
 }
-
 
 // ---- settings dialog ----------------------------------------------------------------------------
 
@@ -902,11 +584,6 @@ Toptionsform *Tnotesform::optionsform() const
     return qobject_cast<Toptionsform *>(m_optionsform.data());
 }
 
-bool Tnotesform::notesWordWrap() const
-{
-    return notes1->lineWrapMode() != QTextEdit::NoWrap;
-}
-
 bool Tnotesform::followDataFolder(bool carryNotes)
 {
     claimDataFolder();
@@ -916,38 +593,15 @@ bool Tnotesform::followDataFolder(bool carryNotes)
     return true;
 }
 
-TextAttributes Tnotesform::noteFont() const
-{
-    return notes1->Font();
-}
-
-void Tnotesform::setNoteFont(const TextAttributes &font)
-{
-    m_appearance->setNoteFont(font);
-}
-
-QMargins Tnotesform::hostFrameMargins() const
-{
-    const QRect outer = frameGeometry();
-    const QRect inner = geometry();
-    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-                    outer.bottom() - inner.bottom());
-}
-
-
 // ---- about and help -----------------------------------------------------------------------------
 
 void Tnotesform::buildAbout()
 {
     mbAboutDialog1 = new TmbAboutDialog(this);
     mbAboutDialog1->setObjectName(QStringLiteral("mbAboutDialog1"));
-    mbAboutDialog1->Title = QStringLiteral("About this program");
     mbAboutDialog1->ProgramName = QStringLiteral("Quillory");
-    mbAboutDialog1->ReleaseType = TmbAboutDialog::rtFreeware;
-    mbAboutDialog1->FilesLocationText = QStringLiteral("Data files location");
-    mbAboutDialog1->AdvertBtnHint = QStringLiteral("Click here to view Ferrowind on the web.");
-    mbAboutDialog1->Position = poScreenCenter;
-    // Author, copyright and contact address keep the build's settings; data path and advert stay empty.
+    // Title, freeware, the captions and the centred place are the box's own defaults; author,
+    // copyright and contact address keep the build's settings; data path and advert stay empty.
 }
 
 QString Tnotesform::HelpFilePath()
@@ -957,21 +611,7 @@ QString Tnotesform::HelpFilePath()
 
 void Tnotesform::helpClick()
 {
-    const QString path = HelpFilePath();
-    // Pressing F1 and seeing nothing is no answer: a missing page or viewer is said.
-    if (!QFileInfo(path).isFile()) {
-        qCWarning(lcQuillory) << "help file missing:" << path;
-        ShowMessageBox(QStringLiteral("Cannot find the help file"), path);
-        return;
-    }
-    if (shell::OpenLocalDocument(path))
-        return;
-    // No viewer on this desktop: the page is shown in a window of our own.
-    qCInfo(lcQuillory) << "no program opened the help file; showing it in the help window" << path;
-    if (!m_helpWindow)
-        m_helpWindow = new HelpWindow(this);
-    if (!m_helpWindow->showPage(path))
-        ShowMessageBox(QStringLiteral("The help file could not be read"), path);
+    OpenHelpPage(HelpFilePath(), *this);
 }
 
 void Tnotesform::abtClick()

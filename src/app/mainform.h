@@ -1,34 +1,40 @@
 #pragma once
 
+#include "app/notesappearance.h"
+#include "app/windowbehaviour.h"
+#include "app/windowplacement.h"
+#include "editing/editorcommands.h"
+#include "editing/finddialog.h"
+#include "editing/linkcommands.h"
+#include "editing/notefinder.h"
+#include "editing/notefonts.h"
+#include "editing/recyclingcommands.h"
 #include "platform/colors.h"
 #include "settings/settingshost.h"
+#include "settings/settingsstore.h"
+#include "storage/datapaths.h"
+#include "storage/notestore.h"
 
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class ExportDialog;
-class HelpWindow;
-class NoteFinder;
-class NoteStore;
-class NotesAppearance;
 class OneShotTimer;
-class WindowPlacement;
 class RichEditNotePane;
 class PaneKeyFilter;
 class QAction;
 class QKeyEvent;
 class QMenu;
-class TFindDialog;
 class QSplitter;
 class QSystemTrayIcon;
 class QTimer;
 class SingleInstance;
 class TRichEdit;
 class TmbAboutDialog;
-class WindowBehaviour;
 struct NoteFontRecordValues;
 class QDialog;
 class Toptionsform;
@@ -77,68 +83,69 @@ public:
     void FormShow();
     void FormResize();
     void Splitter1Moved();
-    bool oktoquit();
+    bool oktoquit() { return noteStore->saveBeforeQuitting(); }
     void Close2Click();
     void OPen2Click();
     void FormDestroy();
-    void SetWordwrap();
-    int CmToPixels(double cm) const;
-    void SetNoteMargins(TRichEdit *pane, double cm);
+    void SetWordwrap() override { m_appearance->setWordWrap(Settings.WordWrap); }
 
     // Place and size of the window including the window manager's frame.
-    void setOuterGeometry(int left, int top, int width, int height);
+    void setOuterGeometry(int left, int top, int width, int height)
+    {
+        m_placement->setOuterGeometry(left, top, width, height);
+    }
 
     // ---- settings ----
     void readregistry();
     void writeregistry();
-    void settodefaults();
-    TColor noteColor() const override;
-    void setNoteColor(TColor color) override;
-    TColor splitterColor() const override;
-    void setSplitterColor(TColor color) override;
+    void settodefaults() override { m_appearance->setToDefaults(); }
+    TColor noteColor() const override { return m_appearance->noteColor(); }
+    void setNoteColor(TColor color) override { m_appearance->setNoteColor(color); }
+    TColor splitterColor() const override { return m_appearance->splitterColor(); }
+    void setSplitterColor(TColor color) override { m_appearance->setSplitterColor(color); }
 
     // ---- storage: the note files' life is the note store's ----
     NoteStore *noteStore = nullptr;
     OneShotTimer *Timer = nullptr; // autosave: the note store's 5-s quiet wait
-    void TimerTimer();
-    void setsavepaths();
-    void savefile();
-    void notes1Change();
-    bool saveFailed() const;
+    void TimerTimer() { noteStore->save(); }
+    void setsavepaths() override { datapaths::setsavepaths(Settings.StoreDataInExeFolder); }
+    void savefile() { noteStore->save(); }
+    void notes1Change() { noteStore->contentChanged(); }
+    bool saveFailed() const { return noteStore->saveFailed(); }
     // Takes the single-writer lock of the current data folder (again, after it moved).
     void claimDataFolder();
 
     // ---- window behaviour: tray, on top, transparency, start minimised ----
     WindowBehaviour *behaviour = nullptr;
-    void settransparent() override;
-    void setopaque() override;
-    void ApplyStayOnTop();
-    void ApplyTraySettings();
+    void settransparent() override { behaviour->settransparent(); }
+    void setopaque() override { behaviour->setopaque(); }
+    void ApplyStayOnTop() { behaviour->ApplyStayOnTop(); }
+    void ApplyTraySettings() { behaviour->ApplyTraySettings(); }
 
     // ---- menu commands (each acts on CurrentPane) ----
-    void notes1MouseUp(TRichEdit *pane);
+    void notes1MouseUp(TRichEdit *pane) { CurrentNote = pane == notes2 ? 2 : 1; }
     void editorpopupPopup();
     // Shift+F10 and the Menu key: the editor menu at the pane's caret.
     void popupEditorMenuAtCaret(TRichEdit &pane);
-    void Undo1Click();
+    void Undo1Click() { onCurrentPane(&TRichEdit::Undo); }
     void Cut1Click();
-    void Copy1Click();
-    void Paste1Click();
-    void SelectAll1Click();
+    void Copy1Click() { onCurrentPane(&TRichEdit::CopyToClipboard); }
+    void Paste1Click() { onCurrentPane(&TRichEdit::PasteFromClipboard); }
+    void SelectAll1Click() { onCurrentPane(&TRichEdit::SelectAll); }
     void DateAndTime(QAction *sender);
     void savenoteClick();
     void saveselasClick();
-    void ClearnoteClick();
-    void clearrecycleClick();
-    void deleterecClick();
-    void sendemailClick();
-    void openurlClick();
-    void finditemClick();
-    void replaceitemClick();
+    void ClearnoteClick() { onCurrentPane(recyclingcommands::clearNote); }
+    void clearrecycleClick() { onCurrentPane(recyclingcommands::clearNoteToRecycled); }
+    void deleterecClick() { onCurrentPane(recyclingcommands::deleteSelectionToRecycled); }
+    void sendemailClick() { onCurrentPane(linkcommands::sendEmail); }
+    void openurlClick() { onCurrentPane(linkcommands::openUrl); }
+    void finditemClick() { FindDialog1->Execute(); }
+    void replaceitemClick() {}
     void fontchangeClick();
-    void usedeffontClick();
+    void usedeffontClick() { onCurrentPane(notefonts::usedeffont); }
     void settingsclick();
-    void backupitemClick();
+    void backupitemClick() { makeBackup(true); }
     void autobackuptimerTimer();
     void HandleDroppedFiles(const QStringList &paths);
 
@@ -152,30 +159,30 @@ public:
     // ---- editing: the panes' keys, find and fonts ----
     TFindDialog *FindDialog1 = nullptr;
     NoteFinder *finder = nullptr; // holds LastFindText
-    void FindDialog1Find();
-    void FindNextInNote(TRichEdit *pane);
-    void Bold(TRichEdit *pane);
-    void Italic(TRichEdit *pane);
-    void Uline(TRichEdit *pane);
+    void FindDialog1Find() { finder->FindDialog1Find(currentPane()); }
+    void FindNextInNote(TRichEdit *pane) { finder->FindNextInNote(*pane); }
+    void Bold(TRichEdit *pane) { editorcommands::toggleStyle(*pane, fontstyle::Bold); }
+    void Italic(TRichEdit *pane) { editorcommands::toggleStyle(*pane, fontstyle::Italic); }
+    void Uline(TRichEdit *pane) { editorcommands::toggleStyle(*pane, fontstyle::Underline); }
     // Key handlers of the panes and the window; true when the key is taken.
     bool notes1KeyPress(TRichEdit *pane, QKeyEvent *event);
     bool notes1KeyDown(TRichEdit *pane, QKeyEvent *event);
     void FormKeyDown(QKeyEvent *event);
     // CurrentPane when it is one of the two panes, else none.
-    TRichEdit *currentPane() const;
+    TRichEdit *currentPane() const { return CurrentPane == notes1 || CurrentPane == notes2 ? CurrentPane : nullptr; }
     // ---- files in and out ----
     // Replaces a pane's content with a file (asks, recycles, loads, writes the note file).
     void dropthefile(const QString &fname, TRichEdit *editor);
     ExportDialog *SaveDialog = nullptr; // of both save commands; remembers the filter
 
     // ---- settings dialog: what it reads and changes on the window (SettingsHost) ----
-    bool isTransparencySupported() const override;
-    bool notesWordWrap() const override;
+    bool isTransparencySupported() const override { return behaviour->TransparencySupported; }
+    bool notesWordWrap() const override { return m_appearance->wordWrap(); }
     bool followDataFolder(bool carryNotes) override;
-    TextAttributes noteFont() const override;
-    void setNoteFont(const TextAttributes &font) override;
+    TextAttributes noteFont() const override { return notes1->Font(); }
+    void setNoteFont(const TextAttributes &font) override { m_appearance->setNoteFont(font); }
     QRect hostFrameGeometry() const override { return frameGeometry(); }
-    QMargins hostFrameMargins() const override;
+    QMargins hostFrameMargins() const override { return m_placement->frameMargins(); }
     // The settings dialog while it is open (one at a time).
     Toptionsform *optionsform() const;
 
@@ -183,7 +190,7 @@ public:
     // Day (WholeDayNumber) of this run's last automatic backup; 0 before the first.
     qint64 LastAutoBackupDay = 0;
     // Writes both panes into today's backup pair; announce: tell the user where it went.
-    void makeBackup(bool announce);
+    void makeBackup(bool announce) { recyclingcommands::backupNotes(*notes1, *notes2, announce); }
 
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
@@ -195,6 +202,12 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // Runs a command on the current pane, when there is one.
+    template <typename Command> void onCurrentPane(Command command)
+    {
+        if (TRichEdit *pane = currentPane())
+            std::invoke(command, *pane);
+    }
     void buildPanes();
     void buildMenus();
     void buildEditing();
@@ -210,11 +223,8 @@ private:
     bool m_destroyed = false;
     bool m_terminating = false;
     WindowPlacement *m_placement = nullptr;
-    std::unique_ptr<NotesAppearance> m_appearance; // the panes' font and colours
-
-
-    QPointer<QDialog> m_optionsform; // the settings dialog while it is open
-    HelpWindow *m_helpWindow = nullptr; // the help page where no viewer opens it
+    std::unique_ptr<NotesAppearance> m_appearance; // the panes' font, colours and word wrap
+    QPointer<QDialog> m_optionsform;               // the settings dialog while it is open
 
     // ---- files in and out ----
     std::unique_ptr<ExportDialog> m_exportDialog; // owns SaveDialog

@@ -3,6 +3,7 @@
 #include "platform/log.h"
 #include "platform/richedit.h"
 #include "settings/settingsstore.h"
+#include "widgets/rounding.h"
 
 #include <QSplitter>
 
@@ -115,4 +116,20 @@ void NotesAppearance::fillFontRecord(NoteFontRecordValues &record) const
     record.SelStart2 = m_lower.SelStart();
     record.SelLength1 = m_upper.SelLength();
     record.SelLength2 = m_lower.SelLength();
+}
+
+void NotesAppearance::setWordWrap(bool wrap)
+{
+    constexpr double marginCm = 0.2;
+    for (TRichEdit *pane : {&m_upper, &m_lower}) {
+        pane->setLineWrapMode(wrap ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
+        pane->setHorizontalScrollBarPolicy(wrap ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+        pane->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        pane->setTextMargins(roundHalfEven(pane->logicalDpiY() * (marginCm / 2.54)), 2);
+    }
+}
+
+bool NotesAppearance::wordWrap() const
+{
+    return m_upper.lineWrapMode() != QTextEdit::NoWrap;
 }

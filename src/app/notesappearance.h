@@ -30,6 +30,11 @@ public:
     // Puts the panes' font, colours and selections into the record.
     void fillFontRecord(NoteFontRecordValues &record) const;
 
+    // Both panes wrap lines at their width (no horizontal scroll bar), or not at all; either
+    // way with margins of 0.2 cm left and right.
+    void setWordWrap(bool wrap);
+    bool wordWrap() const;
+
 private:
     TRichEdit &m_upper;
     TRichEdit &m_lower;

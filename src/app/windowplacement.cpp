@@ -25,6 +25,14 @@ void WindowPlacement::setOuterGeometry(int left, int top, int width, int height)
     m_window.resize(qMax(m_window.minimumWidth(), width - extraW), qMax(m_window.minimumHeight(), height - extraH));
 }
 
+QMargins WindowPlacement::frameMargins() const
+{
+    const QRect outer = m_window.frameGeometry();
+    const QRect inner = m_window.geometry();
+    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                    outer.bottom() - inner.bottom());
+}
+
 void WindowPlacement::applyStored(const QRect &outer)
 {
     QList<QRect> screens;

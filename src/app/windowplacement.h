@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMargins>
 #include <QObject>
 #include <QRect>
 
@@ -14,6 +15,8 @@ public:
 
     // Place and size of the window including its frame.
     void setOuterGeometry(int left, int top, int width, int height);
+    // The thickness of the window manager's frame around the window.
+    QMargins frameMargins() const;
     // The outer place and size last asked for.
     QRect wantedOuter() const { return m_wantedOuter; }
     // A stored outer place and size: at least the window's minimum size, and kept on a screen.

@@ -1,10 +1,12 @@
 #include "editing/filedrop.h"
 
 #include "editing/whichnotedialog.h"
+#include "platform/pastedfiles.h"
 #include "platform/richedit.h"
 #include "storage/datapaths.h"
 #include "storage/recycling.h"
 
+#include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
 
@@ -24,6 +26,14 @@ QString tooLargeText(const QString &path, qint64 size, qint64 limit)
 }
 
 } // namespace
+
+QStringList acceptLocalFiles(QDropEvent &event)
+{
+    const QStringList paths = LocalFilesOf(event.mimeData());
+    if (!paths.isEmpty())
+        event.acceptProposedAction();
+    return paths;
+}
 
 bool readDroppedFile(const QString &path, QByteArray *bytes, QString *error, qint64 limit)
 {

@@ -4,7 +4,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
+class QDropEvent;
 class QWidget;
 class TRichEdit;
 
@@ -14,6 +16,10 @@ namespace filedrop {
 // The largest file a note takes: a note pane holding more would leave the program sluggish
 // for minutes and its memory exhausted.
 constexpr qint64 MaxFileSize = 16 * 1024 * 1024;
+
+// The local files a drag carries onto the window, its proposed action accepted when there are
+// any (entering, moving and dropping alike); other drags are left to the window's children.
+QStringList acceptLocalFiles(QDropEvent &event);
 
 // Reads the dropped file whole. Folders, devices, pipes and files above the limit are
 // refused; *error then says why (the system's text where the system refused).

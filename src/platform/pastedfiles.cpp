@@ -1,6 +1,8 @@
 #include "platform/pastedfiles.h"
 
 #include <QDir>
+#include <QMimeData>
+#include <QUrl>
 
 QString PastedFilesText(const QStringList &paths)
 {
@@ -9,4 +11,14 @@ QString PastedFilesText(const QStringList &paths)
     for (const QString &path : paths)
         lines << QDir::toNativeSeparators(path);
     return lines.join(QLatin1Char('\n'));
+}
+
+QStringList LocalFilesOf(const QMimeData *data)
+{
+    QStringList paths;
+    if (data && data->hasUrls())
+        for (const QUrl &url : data->urls())
+            if (url.isLocalFile())
+                paths << url.toLocalFile();
+    return paths;
 }

@@ -3,6 +3,11 @@
 #include <QString>
 #include <QStringList>
 
+class QMimeData;
+
 // Files copied in a file manager and pasted into a note arrive as their paths, as text
 // editors do: one path a line, in the system's own spelling. Only a drop replaces a note.
 QString PastedFilesText(const QStringList &paths);
+
+// The local files a paste or a drop hands over, as paths; none for other data or no data.
+QStringList LocalFilesOf(const QMimeData *data);

@@ -27,7 +27,6 @@
 #include <QTextFrame>
 #include <QTextList>
 #include <QTextTable>
-#include <QUrl>
 
 #include <algorithm>
 #include <cmath>
@@ -41,6 +40,9 @@ constexpr bool lazyLayoutByDefault = true;
 
 // Time given to laying out the rest of a note at each turn of the event loop.
 constexpr int idleSliceMs = 5;
+// The background layout yields to the user: it goes on this long after the last key, click,
+// scroll, resize or edit, so that no keystroke or step of a resize waits behind a slice of it.
+constexpr int idleLayoutRestMs = 60;
 
 QFont fontOf(const TextAttributes &a)
 {
@@ -51,17 +53,6 @@ QFont fontOf(const TextAttributes &a)
     f.setUnderline(a.style & fontstyle::Underline);
     f.setStrikeOut(a.style & fontstyle::StrikeOut);
     return f;
-}
-
-QStringList localFiles(const QMimeData *source)
-{
-    QStringList paths;
-    if (!source->hasUrls())
-        return paths;
-    for (const QUrl &url : source->urls())
-        if (url.isLocalFile())
-            paths << url.toLocalFile();
-    return paths;
 }
 
 } // namespace
@@ -87,6 +78,8 @@ TRichEdit::TRichEdit(QWidget *parent)
     m_font = TextAttributes{QStringLiteral("Arial"), 10, 0, QColor(Qt::black)};
     m_idleLayout.setInterval(0);
     connect(&m_idleLayout, &QTimer::timeout, this, &TRichEdit::layOutWhileIdle);
+    // Dragging the scroll bar or clicking its track is the user scrolling too.
+    connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, &TRichEdit::restIdleLayout);
     installLayout(document());
     notepictures::drawPicturesOf(document()); // on the layout just installed
 }
@@ -114,10 +107,13 @@ void TRichEdit::installLayout(QTextDocument *target)
         return;
     auto *layout = new LazyTextLayout(target);
     layout->setViewTop(verticalScrollBar()->value());
+    m_followedTop = layout->viewTop();
+    m_drift = 0;
     connect(layout, &LazyTextLayout::heightsChanged, this, [this, layout] {
         if (layout == lazyLayout())
             settleView();
     });
+    connect(target, &QTextDocument::contentsChange, this, &TRichEdit::restIdleLayout);
     connect(layout, &LazyTextLayout::pendingWork, this, [this] {
         if (!m_idleLayout.isActive())
             m_idleLayout.start();
@@ -161,7 +157,9 @@ void TRichEdit::settleView()
     // Each round lays out at most a screen of blocks; a few rounds settle any change.
     for (int round = 0; round < 4; ++round) {
         m_settleAgain = false;
-        const int wanted = std::max(0, int(std::lround(layout->viewTop())));
+        const double viewTop = layout->viewTop();
+        const int wanted = std::max(0, int(std::lround(viewTop)));
+        const int before = bar->value();
         m_followingView = true;
         if (bar->value() != wanted && wanted <= bar->maximum())
             bar->setValue(wanted); // before the range shrinks under it
@@ -172,7 +170,12 @@ void TRichEdit::settleView()
         if (bar->value() != wanted) {
             // The end of the note came up: the view cannot stay, and shows what is there now.
             layout->setViewTop(bar->value());
-            viewport()->update();
+            followedViewTop(bar->value(), true);
+        } else {
+            // The pixels kept stand where the text is to within the part of a pixel the scroll
+            // value cannot follow; once that reaches half a pixel they are painted anew.
+            m_drift += (viewTop - m_followedTop) - (wanted - before);
+            followedViewTop(viewTop, std::abs(m_drift) >= 0.5);
         }
         const int top = bar->value();
         layout->layOutBand(top, top + viewport()->height());
@@ -193,29 +196,81 @@ void TRichEdit::settleView()
     }
 }
 
+void TRichEdit::followedViewTop(double top, bool repaint)
+{
+    m_followedTop = top;
+    if (repaint) {
+        m_drift = 0;
+        viewport()->update();
+    }
+}
+
 void TRichEdit::scrollContentsBy(int dx, int dy)
 {
     // Following the view top the text shown stays where it is on the screen: no pixel moves.
     if (m_followingView && dx == 0)
         return;
     LazyTextLayout *layout = lazyLayout();
-    if (layout && dy != 0)
+    if (layout && dy != 0) {
         layout->setViewTop(verticalScrollBar()->value());
+        m_followedTop = verticalScrollBar()->value();
+    }
     QTextEdit::scrollContentsBy(dx, dy);
     if (layout && dy != 0)
         settleView(); // what comes into view is laid out before it is painted
 }
 
+void TRichEdit::restIdleLayout()
+{
+    if (m_idleLayout.isActive())
+        m_idleLayout.start(idleLayoutRestMs);
+}
+
+bool TRichEdit::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::InputMethod:
+    case QEvent::Resize:
+        restIdleLayout();
+        break;
+    default:
+        break;
+    }
+    return QTextEdit::event(event);
+}
+
+bool TRichEdit::viewportEvent(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseMove: // selecting with the mouse; a pointer merely passing by is no reason
+        if (static_cast<QMouseEvent *>(event)->buttons() == Qt::NoButton)
+            break;
+        [[fallthrough]];
+    case QEvent::MouseButtonPress:
+    case QEvent::Wheel:
+        restIdleLayout();
+        break;
+    default:
+        break;
+    }
+    return QTextEdit::viewportEvent(event);
+}
+
 void TRichEdit::layOutWhileIdle()
 {
+    m_idleLayout.setInterval(0); // after a rest, the slices follow each other again
     LazyTextLayout *layout = lazyLayout();
     if (!layout || !layout->hasPendingWork()) {
         m_idleLayout.stop();
         return;
     }
     // Heights that become real above the viewport do not move what is shown (settleView).
-    if (!layout->layoutSlice(idleSliceMs))
+    if (!layout->layoutSlice(idleSliceMs)) {
         m_idleLayout.stop();
+        if (m_drift != 0)
+            followedViewTop(m_followedTop, true); // all laid out: every pixel where it belongs
+    }
 }
 
 // Scrolling to the caret lays out the blocks around it, which may change the document's
@@ -242,7 +297,7 @@ void TRichEdit::resizeEvent(QResizeEvent *event)
     if (event->size().width() != event->oldSize().width()) {
         // A new width: the text at the top of the view stays there.
         layout->setViewTop(top);
-        viewport()->update(); // laid out anew at this width
+        followedViewTop(top, true); // laid out anew at this width
     }
     settleView();
 }
@@ -724,7 +779,7 @@ void TRichEdit::mouseReleaseEvent(QMouseEvent *event)
 
 bool TRichEdit::canInsertFromMimeData(const QMimeData *source) const
 {
-    if (!localFiles(source).isEmpty() || (!PlainText && notepictures::holdsImage(source)))
+    if (!LocalFilesOf(source).isEmpty() || (!PlainText && notepictures::holdsImage(source)))
         return true;
     return QTextEdit::canInsertFromMimeData(source);
 }
@@ -735,7 +790,7 @@ void TRichEdit::insertFromMimeData(const QMimeData *source)
     // control crashes on it: pasting nothing must not end the program.
     if (!source || source->formats().isEmpty())
         return;
-    const QStringList files = localFiles(source);
+    const QStringList files = LocalFilesOf(source);
     if (!files.isEmpty()) {
         // A paste hands over the clipboard's own data; anything else is a drop.
         const QClipboard *clipboard = QGuiApplication::clipboard();

@@ -125,6 +125,8 @@ signals:
     void filesDropped(const QStringList &paths);
 
 protected:
+    bool event(QEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -144,12 +146,19 @@ private:
     bool moveBetweenCells(QKeyEvent *event);
     void useQtLayout(QTextDocument *document);
     void layOutWhileIdle();
+    // The user is typing, scrolling or resizing: the background layout waits until a pause.
+    void restIdleLayout();
     void keepCaretInView();
     // Scrolls to where the layout's view top went (heights above it changed: the text shown
     // stays where it is), brings the scroll range up to date and lays out what the viewport
     // shows, so that painting it changes nothing.
     void settleView();
     bool m_followingView = false; // scrolling without moving pixels
+    // The view top last followed, and how far the pixels shown stand from where a painting
+    // now would put them (the scroll value moves by whole pixels, the view top by fractions).
+    double m_followedTop = 0;
+    double m_drift = 0;
+    void followedViewTop(double top, bool repaint);
     bool m_settling = false;
     bool m_settleAgain = false;
     bool m_settleQueued = false;

@@ -165,6 +165,30 @@ StoredSettings readStoredSettings(const RegistryKey &key)
     return stored;
 }
 
+void applyStoredSettings(const StoredSettings &stored, SettingsValues &settings)
+{
+    const auto take = [](auto &setting, const auto &value) {
+        if (value)
+            setting = *value;
+    };
+    take(settings.OnTop, stored.OnTop);
+    take(settings.IconInTray, stored.IconInTray);
+    take(settings.Transparent, stored.Transparent);
+    take(settings.RunOnWinStartup, stored.RunOnWinStartup);
+    take(settings.StoreDataInExeFolder, stored.StoreDataInExeFolder);
+    take(settings.WordWrap, stored.WordWrap);
+    take(settings.Transparency, stored.Transparency);
+    take(settings.Divider, stored.Divider);
+}
+
+std::optional<QRect> storedOuterGeometry(const OuterGeometry &stored, const QRect &current)
+{
+    if (!stored.Left && !stored.Top && !stored.Width && !stored.Height)
+        return std::nullopt;
+    return QRect(stored.Left.value_or(current.x()), stored.Top.value_or(current.y()),
+                 stored.Width.value_or(current.width()), stored.Height.value_or(current.height()));
+}
+
 void writeStoredSettings(RegistryKey &key, const QRect &outerGeometry, const SettingsValues &settings,
                          const NoteFontRecordValues &record)
 {

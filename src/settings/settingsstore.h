@@ -21,6 +21,7 @@ struct SettingsValues {
     bool WordWrap = true;
     int Transparency = 15;
     double Divider = 0.45;
+    bool operator==(const SettingsValues &) const = default;
 };
 
 extern SettingsValues Settings;
@@ -86,6 +87,14 @@ struct StoredSettings {
 // ends at the first text that is not an integer; "Font" counts only at exactly 301 bytes.
 // A value of an unexpected type reads as missing.
 StoredSettings readStoredSettings(const RegistryKey &key);
+
+// Takes what the key held into the settings (switches, Transparency, Divider); a value it did
+// not hold keeps the setting as it is.
+void applyStoredSettings(const StoredSettings &stored, SettingsValues &settings);
+
+// The stored outer place and size, a part the key did not hold taken from current; none when
+// the key held no part of it.
+std::optional<QRect> storedOuterGeometry(const OuterGeometry &stored, const QRect &current);
 
 // Writes every value in the store's order. The caller flushes the key.
 void writeStoredSettings(RegistryKey &key, const QRect &outerGeometry, const SettingsValues &settings,

@@ -17,6 +17,7 @@ import time
 import unittest
 
 BIN = os.environ.get("QUILLORY_BIN", "")
+DRAGSOURCE = os.environ.get("QUILLORY_DRAGSOURCE", "")
 ARTIFACTS = os.environ.get("QUILLORY_ARTIFACTS", os.path.join(tempfile.gettempdir(), "quillory-e2e"))
 SOURCE_DIR = os.environ.get("QUILLORY_SOURCE_DIR", os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..")))
 
@@ -484,6 +485,33 @@ class QuilloryTestCase(unittest.TestCase):
     def click_pane(self, note, button=1):
         x, y = self.pane_point(note)
         self.click(x, y, button)
+
+    # ---- another program dragging onto the window ----
+
+    def start_dragsource(self, *args):
+        """Another program's window at the top left whose mouse press starts a drag: of the files
+        named (a file manager), or with --image FILE of a picture itself (a browser)."""
+        if not DRAGSOURCE or not os.path.exists(DRAGSOURCE):
+            self.fail("QUILLORY_DRAGSOURCE does not point at the built drag source")
+        source = subprocess.Popen([DRAGSOURCE, "--at", "20,20", *args], env=self.env(),
+                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.addCleanup(lambda: (source.kill(), source.wait(), source.stdout.close()))
+        find = ["xdotool", "search", "--onlyvisible", "--name", "^quillory-dragsource$"]
+        return wait_until(lambda: self.x.run(find, check=False).split(), 10, message="the drag source window")[0]
+
+    def drag_from(self, source, to_x, to_y):
+        """Presses the mouse in the source window and moves it, button held, to a screen point."""
+        self.x.run(["xdotool", "mousemove", "--window", source, "80", "60"])
+        time.sleep(0.2)
+        self.x.run(["xdotool", "mousedown", "1"])
+        time.sleep(0.3)
+        sx, sy, _, _ = self.geometry(source)
+        for step in range(1, 6):
+            x = sx + 80 + (to_x - sx - 80) * step // 5
+            y = sy + 60 + (to_y - sy - 60) * step // 5
+            self.x.run(["xdotool", "mousemove", str(x), str(y)])
+            time.sleep(0.12)
+        self.x.run(["xdotool", "mouseup", "1"])
 
     # ---- the editor menu ----
 

@@ -3,41 +3,13 @@ replaces a note, while a copied file pasted into a note is its path as text; a s
 saved as a text file; a sync tool replacing a note file leaves nothing lost."""
 
 import os
-import subprocess
 import time
 import unittest
 
 from harness import QuilloryTestCase, rtf_text, wait_until
 
-DRAGSOURCE = os.environ.get("QUILLORY_DRAGSOURCE", "")
-
 
 class FilesInAndOut(QuilloryTestCase):
-    def start_dragsource(self, *paths):
-        """A stand-in file manager window at the top left whose mouse press drags the files."""
-        if not DRAGSOURCE or not os.path.exists(DRAGSOURCE):
-            self.fail("QUILLORY_DRAGSOURCE does not point at the built drag source")
-        source = subprocess.Popen([DRAGSOURCE, "--at", "20,20", *paths], env=self.env(),
-                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        self.addCleanup(lambda: (source.kill(), source.wait(), source.stdout.close()))
-        wait_until(lambda: self.x.run(["xdotool", "search", "--onlyvisible", "--name", "^quillory-dragsource$"],
-                                      check=False).split(), 10, message="the drag source window")
-        return self.x.run(["xdotool", "search", "--onlyvisible", "--name", "^quillory-dragsource$"]).split()[0]
-
-    def drag(self, source, to_x, to_y):
-        """Presses the mouse in the source window and moves it, button held, to a screen point."""
-        self.x.run(["xdotool", "mousemove", "--window", source, "80", "60"])
-        time.sleep(0.2)
-        self.x.run(["xdotool", "mousedown", "1"])
-        time.sleep(0.3)
-        sx, sy, _, _ = self.geometry(source)
-        for step in range(1, 6):
-            x = sx + 80 + (to_x - sx - 80) * step // 5
-            y = sy + 60 + (to_y - sy - 60) * step // 5
-            self.x.run(["xdotool", "mousemove", str(x), str(y)])
-            time.sleep(0.12)
-        self.x.run(["xdotool", "mouseup", "1"])
-
     def wait_dialog(self, name, timeout=10):
         """The id of a newly shown top-level window with this title (other than the main window)."""
         def find():
@@ -73,7 +45,7 @@ class FilesInAndOut(QuilloryTestCase):
         # A real drag from the file manager onto the middle of the window.
         source = self.start_dragsource(dropped)
         x, y, width, height = self.geometry()
-        self.drag(source, x + width // 2, y + height // 4)
+        self.drag_from(source, x + width // 2, y + height // 4)
         which = self.wait_dialog("^Quillory$")
         self.activate(which)
         self.key("Tab", "space")  # from "Note 1" to "Note 2"

@@ -192,6 +192,28 @@ class PicturesAndTables(QuilloryTestCase):
         odt = libreoffice_convert(copy, "odt", os.path.join(self.work, "lo"))
         self.assertEqual(len(odt_pictures(odt)), 1)
 
+    def test_image_dragged_from_another_program_is_inserted_and_saved(self):
+        png = os.path.join(self.work, "dragged.png")
+        with open(png, "wb") as f:
+            f.write(fixtures.png())
+        self.start()
+        self.activate()
+        self.type("Before the picture")
+        # A browser's picture, not a file: it goes into the note where it is dropped, no question asked.
+        source = self.start_dragsource("--image", png)
+        x, y, _, _ = self.geometry()
+        px, py = self.pane_point(1, fraction_y=0.6)
+        self.drag_from(source, x + px, y + py)
+        saved = wait_until(lambda: b"\\pngblip" in self.saved(1) and self.saved(1), 30,
+                           message="the dragged picture saved")
+        self.screenshot("picture-dragged")
+        self.assertIn(b"Before the picture", saved)
+        self.assertIn(b"\\picwgoal600\\pichgoal450", saved)  # 40 x 30 pixels at 96 per inch
+        self.assertEqual(len(pict_groups(saved)), 1)
+        self.assertEqual([w for w in self.search_windows(name="^Quillory$") if w != self.window], [],
+                         "a picture is no file: nothing asks which note to replace")
+        self.assertNotIn(b"\\pngblip", self.saved(2))
+
     def test_word_table_edited_and_read_by_libreoffice(self):
         self.home.write_note(1, self.fixture("word-table.rtf"))
         self.start()

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace settingsstore;
 
 namespace {
@@ -294,6 +296,65 @@ TEST(ActiveNote, FollowsThePaneClickedLast)
     setActiveFrom(r, 1);
     EXPECT_EQ(r.ActiveNote, 1);
     EXPECT_EQ(r.ActiveCaret, 4);
+}
+
+TEST(ApplyStored, EachHeldValueReplacesItsOwnSettingOnly)
+{
+    // Every switch starts opposite to its default, so neither a value taken for another
+    // setting nor a missing value reset to the default goes unseen.
+    const SettingsValues start{.OnTop = true,
+                               .IconInTray = false,
+                               .Transparent = false,
+                               .RunOnWinStartup = true,
+                               .StoreDataInExeFolder = true,
+                               .WordWrap = false,
+                               .Transparency = 7,
+                               .Divider = 0.3};
+    struct Case {
+        const char *name;
+        std::function<void(StoredSettings &)> store;
+        std::function<void(SettingsValues &)> expect;
+    };
+    const Case cases[] = {
+        {"nothing held", [](StoredSettings &) {}, [](SettingsValues &) {}},
+        {"OnTop", [](auto &s) { s.OnTop = false; }, [](auto &v) { v.OnTop = false; }},
+        {"IconInTray", [](auto &s) { s.IconInTray = true; }, [](auto &v) { v.IconInTray = true; }},
+        {"Transparent", [](auto &s) { s.Transparent = true; }, [](auto &v) { v.Transparent = true; }},
+        {"RunOnWinStartup", [](auto &s) { s.RunOnWinStartup = false; }, [](auto &v) { v.RunOnWinStartup = false; }},
+        {"StoreDataInExeFolder", [](auto &s) { s.StoreDataInExeFolder = false; },
+         [](auto &v) { v.StoreDataInExeFolder = false; }},
+        {"WordWrap", [](auto &s) { s.WordWrap = true; }, [](auto &v) { v.WordWrap = true; }},
+        {"Transparency", [](auto &s) { s.Transparency = 0; }, [](auto &v) { v.Transparency = 0; }},
+        {"Divider", [](auto &s) { s.Divider = 0.6; }, [](auto &v) { v.Divider = 0.6; }},
+    };
+    for (const Case &c : cases) {
+        StoredSettings stored;
+        c.store(stored);
+        SettingsValues expected = start;
+        c.expect(expected);
+        SettingsValues settings = start;
+        applyStoredSettings(stored, settings);
+        EXPECT_TRUE(settings == expected) << c.name;
+    }
+}
+
+TEST(ApplyStored, OuterGeometryFillsWhatTheKeyDidNotHoldFromTheCurrentPlace)
+{
+    const QRect current(10, 20, 500, 600);
+    struct Case {
+        const char *name;
+        OuterGeometry stored;
+        std::optional<QRect> expected;
+    };
+    const Case cases[] = {
+        {"none held", {}, std::nullopt},
+        {"all held", {1, 2, 3, 4}, QRect(1, 2, 3, 4)},
+        {"a zero is held", {0, std::nullopt, std::nullopt, std::nullopt}, QRect(0, 20, 500, 600)},
+        {"only the size", {std::nullopt, std::nullopt, 300, 200}, QRect(10, 20, 300, 200)},
+        {"only Top", {std::nullopt, -5, std::nullopt, std::nullopt}, QRect(10, -5, 500, 600)},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(storedOuterGeometry(c.stored, current), c.expected) << c.name;
 }
 
 TEST(KeepOnScreens, AWindowOffEveryScreenComesBackOntoThePrimary)

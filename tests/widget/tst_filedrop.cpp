@@ -196,6 +196,36 @@ private slots:
         QVERIFY(noteFileHoldsPane(*home, 2, form->notes2));
     }
 
+    void onlyLocalFilesAreTakenFromADrag_data()
+    {
+        QTest::addColumn<QList<QUrl>>("urls");
+        QTest::addColumn<QStringList>("taken");
+        const QString a = QStringLiteral("/tmp/a note.txt");
+        const QString b = QStringLiteral("/tmp/b.rtf");
+        const QUrl web(QStringLiteral("https://example.org/c.txt"));
+        QTest::newRow("two files") << QList<QUrl>{QUrl::fromLocalFile(a), QUrl::fromLocalFile(b)} << QStringList{a, b};
+        QTest::newRow("a web address among them") << QList<QUrl>{web, QUrl::fromLocalFile(b)} << QStringList{b};
+        QTest::newRow("only a web address") << QList<QUrl>{web} << QStringList{};
+        QTest::newRow("text, no addresses") << QList<QUrl>{} << QStringList{};
+    }
+    void onlyLocalFilesAreTakenFromADrag()
+    {
+        QFETCH(QList<QUrl>, urls);
+        QFETCH(QStringList, taken);
+        QMimeData mime;
+        mime.setText(QStringLiteral("dragged"));
+        if (!urls.isEmpty())
+            mime.setUrls(urls);
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        enter.ignore();
+        QCOMPARE(filedrop::acceptLocalFiles(enter), taken);
+        QCOMPARE(enter.isAccepted(), !taken.isEmpty());
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        drop.ignore();
+        QCOMPARE(filedrop::acceptLocalFiles(drop), taken);
+        QCOMPARE(drop.isAccepted(), !taken.isEmpty());
+    }
+
     void textDraggedBetweenPanesIsStillText()
     {
         fill();

@@ -1,10 +1,14 @@
 // Stands in for a file manager in the end-to-end tests: a small window that starts dragging
 // the files named on its command line when a mouse button is pressed in it; with --copy it
 // puts them on the clipboard instead, as a file manager's "Copy" does, and owns it until it ends.
-//   quillory_dragsource [--at X,Y] [--copy] FILE...
+// With --image it drags the picture in FILE itself (image/png and Qt's image data, no file name),
+// as a browser or an image viewer does.
+//   quillory_dragsource [--at X,Y] [--copy | --image] FILE...
 #include <QApplication>
 #include <QClipboard>
 #include <QDrag>
+#include <QFile>
+#include <QImage>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -17,8 +21,9 @@ namespace {
 
 class DragSource : public QWidget {
 public:
-    explicit DragSource(QList<QUrl> urls)
+    DragSource(QList<QUrl> urls, QByteArray png)
         : m_urls(std::move(urls))
+        , m_png(std::move(png))
     {
         setWindowTitle(QStringLiteral("quillory-dragsource"));
         setFixedSize(160, 120);
@@ -29,7 +34,12 @@ protected:
     {
         auto *drag = new QDrag(this);
         auto *mime = new QMimeData;
-        mime->setUrls(m_urls);
+        if (m_png.isEmpty()) {
+            mime->setUrls(m_urls);
+        } else {
+            mime->setData(QStringLiteral("image/png"), m_png);
+            mime->setImageData(QImage::fromData(m_png));
+        }
         drag->setMimeData(mime);
         const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::CopyAction);
         std::printf("dropped %d\n", int(action));
@@ -40,11 +50,13 @@ protected:
         QPainter painter(this);
         painter.fillRect(rect(), QColor(0x40, 0x80, 0xC0));
         painter.setPen(Qt::white);
-        painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("%1 file(s)").arg(m_urls.size()));
+        painter.drawText(rect(), Qt::AlignCenter,
+                         m_png.isEmpty() ? QStringLiteral("%1 file(s)").arg(m_urls.size()) : QStringLiteral("an image"));
     }
 
 private:
     QList<QUrl> m_urls;
+    QByteArray m_png;
 };
 
 } // namespace
@@ -60,8 +72,19 @@ int main(int argc, char **argv)
         args = args.mid(2);
     }
     const bool copy = !args.isEmpty() && args.first() == QLatin1String("--copy");
-    if (copy)
+    const bool image = !args.isEmpty() && args.first() == QLatin1String("--image");
+    if (copy || image)
         args = args.mid(1);
+    QByteArray png;
+    if (image) {
+        QFile file(args.value(0));
+        if (!file.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "cannot read %s\n", qPrintable(file.fileName()));
+            return 2;
+        }
+        png = file.readAll();
+        args.clear();
+    }
     QList<QUrl> urls;
     for (const QString &path : args)
         urls << QUrl::fromLocalFile(path);
@@ -70,7 +93,7 @@ int main(int argc, char **argv)
         mime->setUrls(urls);
         QGuiApplication::clipboard()->setMimeData(mime, QClipboard::Clipboard);
     }
-    DragSource source(urls);
+    DragSource source(urls, png);
     source.move(at);
     source.show();
     std::printf("ready\n");
