@@ -245,32 +245,38 @@ private slots:
     }
 
     // A note of screenshots opened with its caret at the end shows its end, and goes on
-    // showing it while the pictures above get their real heights; what the screen shows is
-    // what the scroll bar says.
-    void noteOfPicturesOpensAtItsEnd()
+    // showing it while the pictures above get their real heights and when the pane gets
+    // narrower; what the screen shows is what a painting at the scroll value shows.
+    void noteOfPicturesShowsWhatTheScrollBarSays()
     {
-        Pane pane(pictureNote(12), false, QSize(500, 360));
+        Pane pane(pictureNote(12), false, QSize(480, 260));
         QVERIFY(pane.layout());
         QTextDocument *doc = pane.document();
         pane.edit.setSelStart(doc->characterCount() - 1);
         QVERIFY(QTest::qWaitForWindowExposed(&pane.edit));
-        const auto endShown = [&] {
-            return pane.edit.viewport()->rect().contains(pane.edit.cursorRect()) &&
-                   pane.bar()->value() >= pane.bar()->maximum() - 20;
+        const auto caretShown = [&] { return pane.edit.viewport()->rect().contains(pane.edit.cursorRect()); };
+        // Pixels of the window as the screen has them against the viewport painted afresh.
+        const auto screenMatchesPainting = [&] {
+            const QImage window = pane.edit.screen()->grabWindow(pane.edit.winId()).toImage();
+            const QRect viewport(pane.edit.viewport()->mapTo(&pane.edit, QPoint(0, 0)), pane.edit.viewport()->size());
+            const QImage shown = window.copy(viewport).convertToFormat(QImage::Format_RGB32);
+            const QImage painted = pane.edit.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            return !shown.isNull() && shown == painted;
         };
-        QVERIFY2(endShown(), qPrintable(rangeReport(pane)));
+        QVERIFY(caretShown());
         pane.finishLayout();
         QApplication::processEvents();
-        QVERIFY2(endShown(), qPrintable(rangeReport(pane)));
+        QVERIFY(caretShown());
+        QVERIFY2(pane.bar()->value() >= pane.bar()->maximum() - 20, qPrintable(rangeReport(pane)));
+        QVERIFY(screenMatchesPainting());
+
+        pane.edit.resize(430, 260); // the pictures shrink with the pane
+        QApplication::processEvents();
+        pane.finishLayout();
+        QApplication::processEvents();
         QCOMPARE(pane.bar()->maximum(), pane.expectedMaximum());
-        // The pixels on the screen are those a fresh painting at this scroll value gives.
-        const QImage screen = pane.edit.screen()->grabWindow(pane.edit.winId()).toImage();
-        const QRect viewport(pane.edit.viewport()->mapTo(&pane.edit, QPoint(0, 0)), pane.edit.viewport()->size());
-        QVERIFY(!screen.isNull());
-        const QImage shown = screen.copy(viewport).convertToFormat(QImage::Format_RGB32);
-        const QImage painted = pane.edit.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        QCOMPARE(shown.size(), painted.size());
-        QVERIFY(shown == painted);
+        QVERIFY(caretShown());
+        QVERIFY(screenMatchesPainting());
     }
 };
 
