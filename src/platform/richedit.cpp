@@ -186,13 +186,16 @@ void TRichEdit::settleView()
     // Settled while Qt was setting the range itself, which ignores sizes reported meanwhile.
     if (bar->maximum() != expectedMaximum() && !m_settleQueued) {
         m_settleQueued = true;
-        QMetaObject::invokeMethod(this, [this] {
-            m_settleQueued = false;
-            if (LazyTextLayout *layout = lazyLayout()) {
-                layout->updateDocumentSize(true);
-                settleView();
-            }
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_settleQueued = false;
+                if (LazyTextLayout *layout = lazyLayout()) {
+                    layout->updateDocumentSize(true);
+                    settleView();
+                }
+            },
+            Qt::QueuedConnection);
     }
 }
 

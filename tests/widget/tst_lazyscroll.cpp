@@ -19,15 +19,16 @@
 
 namespace {
 
-const char *const words[] = {"note", "meeting", "call", "shopping", "olive", "lemon", "bread", "dentist",
-                             "Friday", "project", "idea", "draft", "plan", "review", "garden"};
+const char *const words[] = {"note",   "meeting", "call", "shopping", "olive", "lemon",  "bread", "dentist",
+                             "Friday", "project", "idea", "draft",    "plan",  "review", "garden"};
 
 // An RTF note of numbered paragraphs of varied length; `paragraphFormat` as a note written
 // elsewhere gives it (space before and after, line spacing).
 QByteArray rtfNote(int count, const QByteArray &paragraphFormat = QByteArray())
 {
     QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fnil\\fcharset0 Arial;}}\r\n"
-                     "\\viewkind4\\uc1 \\pard" + paragraphFormat + "\\f0\\fs20 ";
+                     "\\viewkind4\\uc1 \\pard" +
+                     paragraphFormat + "\\f0\\fs20 ";
     for (int i = 0; i < count; ++i) {
         for (int w = 0; w < 4 + (i * 7) % 40; ++w)
             rtf += QByteArray(words[(i + w * 3) % 15]) + ' ';
@@ -96,7 +97,8 @@ QByteArray pictureNote(int pictures)
     const QSize size(1280, 800);
     for (int i = 0; i < pictures; ++i) {
         for (int p = 0; p < 4; ++p)
-            rtf += "Text before screenshot " + QByteArray::number(i) + ", paragraph " + QByteArray::number(p) + ".\\par ";
+            rtf +=
+                "Text before screenshot " + QByteArray::number(i) + ", paragraph " + QByteArray::number(p) + ".\\par ";
         rtf += rtf::pictureGroup(pngOf(size, QColor::fromHsv(i * 37 % 360, 200, 200)), false, size, QSizeF(size)) +
                "\\par ";
     }
@@ -108,10 +110,7 @@ QByteArray pictureNote(int pictures)
 class LazyScrollTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        QVERIFY2(TRichEdit::lazyLayoutEnabled(), "these tests are about the panes' own layout");
-    }
+    void initTestCase() { QVERIFY2(TRichEdit::lazyLayoutEnabled(), "these tests are about the panes' own layout"); }
 
     // Ctrl+Home and Ctrl+End show the start and the end of a note where Qt's layout shows
     // them, and the scroll bar's end is where Qt's is: the space before the first paragraph
@@ -144,14 +143,19 @@ private slots:
             QTest::keyClick(&pane->edit, Qt::Key_End, Qt::ControlModifier);
         const auto caret = [](const Pane &pane) { return pane.edit.cursorRect().top(); };
         const auto below = [](const Pane &pane) { return pane.bar()->maximum() - pane.bar()->value(); };
-        QVERIFY2(near(caret(ours), caret(qt)), qPrintable(QStringLiteral("the end: caret at %1 here, at %2 with Qt's layout")
-                                                              .arg(caret(ours)).arg(caret(qt))));
+        QVERIFY2(
+            near(caret(ours), caret(qt)),
+            qPrintable(
+                QStringLiteral("the end: caret at %1 here, at %2 with Qt's layout").arg(caret(ours)).arg(caret(qt))));
         // Qt's layout reports its full size a moment later.
         QTRY_COMPARE(qt.bar()->maximum(), qt.expectedMaximum());
         QVERIFY2(near(caret(ours), caret(qt)) && near(below(ours), below(qt)),
                  qPrintable(QStringLiteral("the end: caret at %1 and %2 px of range below the view here, "
                                            "%3 and %4 with Qt's layout")
-                                .arg(caret(ours)).arg(below(ours)).arg(caret(qt)).arg(below(qt))));
+                                .arg(caret(ours))
+                                .arg(below(ours))
+                                .arg(caret(qt))
+                                .arg(below(qt))));
         // The scroll bar pulled to its end shows the end of the note as Qt's layout does.
         ours.finishLayout();
         QApplication::processEvents();
@@ -159,7 +163,8 @@ private slots:
             pane->bar()->setValue(pane->bar()->maximum());
         QVERIFY2(near(caret(ours), caret(qt)),
                  qPrintable(QStringLiteral("at the scroll bar's end the caret is at %1 here, at %2 with Qt's layout")
-                                .arg(caret(ours)).arg(caret(qt))));
+                                .arg(caret(ours))
+                                .arg(caret(qt))));
     }
 
     // Whatever brings blocks into view or changes heights, the scroll range is the document's
@@ -168,8 +173,8 @@ private slots:
     void rangeFollowsTheDocumentSize_data()
     {
         QTest::addColumn<QString>("step");
-        for (const char *step : {"scroll bar dragged", "mouse wheel", "find hit", "caret scrolled into view",
-                                 "resize", "text inserted above", "text removed above", "idle layout"})
+        for (const char *step : {"scroll bar dragged", "mouse wheel", "find hit", "caret scrolled into view", "resize",
+                                 "text inserted above", "text removed above", "idle layout"})
             QTest::newRow(step) << QString::fromLatin1(step);
     }
     void rangeFollowsTheDocumentSize()
@@ -191,8 +196,8 @@ private slots:
             bar->setSliderDown(false);
         } else if (step == "mouse wheel") {
             const QPointF at(50, 50);
-            QWheelEvent wheel(at, pane.edit.viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120 * 20),
-                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QWheelEvent wheel(at, pane.edit.viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120 * 20), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
             QApplication::sendEvent(pane.edit.viewport(), &wheel);
         } else if (step == "find hit") {
             const QString word = QStringLiteral("garden 2900");
