@@ -218,7 +218,8 @@ private slots:
             c.setPosition(doc->findBlockByNumber(40).position(), QTextCursor::KeepAnchor);
             c.removeSelectedText();
         } else {
-            QTest::qWait(30); // a few slices of layout
+            QVERIFY(!pane.layout()->isLaidOut(300));
+            QTRY_VERIFY(pane.layout()->isLaidOut(300)); // slices of layout above the view
         }
         QVERIFY2(bar->maximum() == pane.expectedMaximum(), qPrintable(rangeReport(pane)));
         pane.edit.viewport()->repaint();
