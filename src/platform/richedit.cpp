@@ -289,6 +289,20 @@ void TRichEdit::keepCaretInView()
 
 void TRichEdit::resizeEvent(QResizeEvent *event)
 {
+    // A caret the user could see stays in sight when the pane gets lower: the caret restored at
+    // the end of a note is not half hidden once the divider takes its place. (A new width keeps
+    // the text at the top instead.)
+    // The viewport has its new size already: the view before was this much higher or lower.
+    const int heightBefore = viewport()->height() - (event->size().height() - event->oldSize().height());
+    const bool caretShown = QRect(0, 0, viewport()->width(), heightBefore).contains(cursorRect());
+    resizeKeepingTheTop(event);
+    if (caretShown && event->size().width() == event->oldSize().width() &&
+        !viewport()->rect().contains(cursorRect()))
+        ensureCursorVisible();
+}
+
+void TRichEdit::resizeKeepingTheTop(QResizeEvent *event)
+{
     LazyTextLayout *layout = lazyLayout();
     const double top = layout ? layout->viewTop() : 0;
     // Qt lays out anew and sets the range; the view is settled once, afterwards.

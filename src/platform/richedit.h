@@ -146,6 +146,7 @@ private:
     bool moveBetweenCells(QKeyEvent *event);
     void useQtLayout(QTextDocument *document);
     void layOutWhileIdle();
+    void resizeKeepingTheTop(QResizeEvent *event);
     // The user is typing, scrolling or resizing: the background layout waits until a pause.
     void restIdleLayout();
     void keepCaretInView();

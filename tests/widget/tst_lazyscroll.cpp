@@ -284,6 +284,40 @@ private slots:
         QVERIFY(caretShown());
         QVERIFY(screenMatchesPainting());
     }
+
+    // A pane that gets lower (the divider restored at start, the window made smaller) keeps a
+    // caret the user could see in sight; a caret scrolled out of sight is not brought back.
+    void caretShownStaysShownWhenThePaneGetsLower_data()
+    {
+        QTest::addColumn<bool>("qtLayout");
+        QTest::addColumn<bool>("caretShownBefore");
+        QTest::newRow("ours, caret shown") << false << true;
+        QTest::newRow("Qt's, caret shown") << true << true;
+        QTest::newRow("ours, caret out of sight") << false << false;
+        QTest::newRow("Qt's, caret out of sight") << true << false;
+    }
+    void caretShownStaysShownWhenThePaneGetsLower()
+    {
+        QFETCH(bool, qtLayout);
+        QFETCH(bool, caretShownBefore);
+        Pane pane(rtfNote(300), qtLayout, QSize(420, 400));
+        QVERIFY(QTest::qWaitForWindowExposed(&pane.edit));
+        const auto caretShown = [&] { return pane.edit.viewport()->rect().contains(pane.edit.cursorRect()); };
+        pane.edit.setSelStart(pane.document()->characterCount() - 1); // the end, at the bottom of the view
+        QApplication::processEvents();
+        QVERIFY(caretShown());
+        if (!caretShownBefore) {
+            pane.bar()->setValue(pane.bar()->value() / 2);
+            QApplication::processEvents();
+            QVERIFY(!caretShown());
+        }
+        const int value = pane.bar()->value();
+        pane.edit.resize(420, 250);
+        QApplication::processEvents();
+        QCOMPARE(caretShown(), caretShownBefore);
+        if (!caretShownBefore)
+            QCOMPARE(pane.bar()->value(), value);
+    }
 };
 
 QTEST_MAIN(LazyScrollTest)
