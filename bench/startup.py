@@ -4,8 +4,9 @@
     startup.py BUILD_DIR NOTE_1M.rtf [RUNS]
 
 Run it under an X server (bench/README.md: xvfb-run). Each case runs RUNS times (default 10,
-after one warm-up) in fresh HOME/XDG folders; the table gives medians of the whole process's
-wall time and of the first paint as the program itself measures it (from main()).
+after one warm-up round), the cases taking turns, in fresh HOME/XDG folders; the table gives
+medians of the whole process's wall time and of the first paint as the program itself measures
+it (from main()).
 """
 import os
 import shutil
@@ -29,24 +30,36 @@ def run(cmd, env):
     return wall, inner
 
 
-def case(cmd, note, runs):
-    walls, inners = [], []
-    for k in range(runs + 1):
-        home = tempfile.mkdtemp(prefix="quillory-bench-")
-        env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=home + "/config", XDG_DATA_HOME=home + "/data",
-                   XDG_CACHE_HOME=home + "/cache", XDG_RUNTIME_DIR=home + "/runtime", QUILLORY_BENCH_FIRST_PAINT="1",
-                   QT_QPA_PLATFORM="xcb")
-        os.makedirs(home + "/runtime", mode=0o700)
-        if note:
-            folder = home + "/data/Marrowby/quillory"
-            os.makedirs(folder)
-            shutil.copy(note, folder + "/quillory_sav1.rtf")
-        wall, inner = run(cmd, env)
+def once(cmd, note):
+    """One start in fresh HOME/XDG folders: (wall ms, first paint ms)."""
+    home = tempfile.mkdtemp(prefix="quillory-bench-")
+    env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=home + "/config", XDG_DATA_HOME=home + "/data",
+               XDG_CACHE_HOME=home + "/cache", XDG_RUNTIME_DIR=home + "/runtime", QUILLORY_BENCH_FIRST_PAINT="1",
+               QT_QPA_PLATFORM="xcb")
+    os.makedirs(home + "/runtime", mode=0o700)
+    if note:
+        folder = home + "/data/Marrowby/quillory"
+        os.makedirs(folder)
+        shutil.copy(note, folder + "/quillory_sav1.rtf")
+    try:
+        return run(cmd, env)
+    finally:
         shutil.rmtree(home, ignore_errors=True)
-        if k:  # the first run warms the caches
-            walls.append(wall)
-            inners.append(inner)
-    return statistics.median(walls), statistics.median(inners), min(walls), max(walls)
+
+
+def cases(runs, *commands):
+    """Runs the cases in turn, round after round, so that a machine whose speed drifts weighs on
+    each case alike; the first round warms the caches. Per case: medians of wall time and first
+    paint, min and max of the wall time."""
+    walls = [[] for _ in commands]
+    inners = [[] for _ in commands]
+    for k in range(runs + 1):
+        for i, (cmd, note) in enumerate(commands):
+            wall, inner = once(cmd, note)
+            if k:
+                walls[i].append(wall)
+                inners[i].append(inner)
+    return [(statistics.median(w), statistics.median(n), min(w), max(w)) for w, n in zip(walls, inners)]
 
 
 def main():
@@ -54,9 +67,8 @@ def main():
     runs = int(sys.argv[3]) if len(sys.argv) > 3 else 10
     baseline = [os.path.join(build, "bench", "startup_baseline")]
     quillory = [os.path.join(build, "quillory")]
-    rows = [("bare QMainWindow + 2 empty QTextEdit", case(baseline, None, runs)),
-            ("quillory, two empty notes", case(quillory, None, runs)),
-            ("quillory, 1 MB note + empty note", case(quillory, note, runs))]
+    names = ("bare QMainWindow + 2 empty QTextEdit", "quillory, two empty notes", "quillory, 1 MB note + empty note")
+    rows = list(zip(names, cases(runs, (baseline, None), (quillory, None), (quillory, note))))
     print("| case | whole process, median | min | max | first paint inside, median |")
     print("|---|---:|---:|---:|---:|")
     for name, (wall, inner, lo, hi) in rows:

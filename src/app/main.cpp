@@ -4,12 +4,14 @@
 #include "platform/richedit.h"
 #include "platform/terminationwatcher.h"
 #include "storage/datapaths.h"
+#include "widgets/afterfirstpaint.h"
 #include "widgets/messagedialogs.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QIcon>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -74,7 +76,6 @@ int main(int argc, char *argv[])
     QApplication::setOrganizationName(QStringLiteral("Marrowby"));
     QApplication::setApplicationVersion(QStringLiteral(QUILLORY_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("quillory"));
-    QApplication::setWindowIcon(QuilloryIcon());
     // The window may live in the tray: only "Close" or closing the window ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
 
@@ -100,6 +101,15 @@ int main(int argc, char *argv[])
         notesform.notes2->viewport()->installEventFilter(&firstPaint);
     }
 
+    // Every size of the window's icon is decoded and handed to the window system, which would
+    // hold the first screen back by 15-20 ms: the icon follows once the notes are shown (or
+    // after half a second, for a window that starts in the tray).
+    const auto giveIcon = [] {
+        if (QApplication::windowIcon().isNull())
+            QApplication::setWindowIcon(QuilloryIcon());
+    };
+    afterFirstPaint(*notesform.notes1->viewport(), giveIcon);
+    QTimer::singleShot(500, &notesform, giveIcon);
     notesform.show();
     const int result = app.exec();
     notesform.FormDestroy();

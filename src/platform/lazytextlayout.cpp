@@ -148,6 +148,9 @@ void LazyTextLayout::updateEstimates()
     m_estimatedLine = metrics.height();
     m_estimatedRawLine = std::ceil(metrics.ascent() + metrics.descent() + metrics.leading());
     m_estimatedChar = metrics.averageCharWidth();
+    m_estimatedDescent = metrics.descent();
+    const QList<QTextFormat> formats = document()->allFormats();
+    m_hasPictures = std::any_of(formats.begin(), formats.end(), [](const QTextFormat &f) { return f.isImageFormat(); });
     const double width = layoutWidth();
     const Frame f = frameMargins();
     m_estimatedRoom = width > 0 && document()->defaultTextOption().wrapMode() != QTextOption::NoWrap
@@ -166,7 +169,24 @@ double LazyTextLayout::estimateLines(const QTextBlock &block) const
         const double room = std::max(20.0, m_estimatedRoom - format.leftMargin() - format.rightMargin());
         lines = std::max(1.0, std::ceil((block.length() - 1) * m_estimatedChar / room));
     }
+    // A line holding a picture is as high as the picture stands on its baseline.
+    const double tallest = pictureHeight(block);
+    if (tallest > 0)
+        return (lines - 1) * lineHeight + std::max(lineHeight, tallest + m_estimatedDescent);
     return lines * lineHeight;
+}
+
+// The height of the tallest picture in the block at the pane's width; 0 without pictures.
+double LazyTextLayout::pictureHeight(const QTextBlock &block) const
+{
+    double tallest = 0;
+    if (!m_hasPictures)
+        return tallest;
+    if (QTextObjectInterface *pictures = handlerForObject(QTextFormat::ImageObject))
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (const QTextCharFormat format = it.fragment().charFormat(); format.isImageFormat())
+                tallest = std::max(tallest, pictures->intrinsicSize(document(), it.fragment().position(), format).height());
+    return tallest;
 }
 
 // Margins count only between blocks, as in Qt's own layout: the first block's top margin and
@@ -193,11 +213,14 @@ void LazyTextLayout::resetAll()
     m_natural.assign(size_t(count), 0.0);
     m_laidOut.assign(size_t(count), 0);
     std::vector<double> heights(static_cast<size_t>(count));
+    m_pictureBlocks.clear();
     int n = 0;
     for (QTextBlock b = document()->begin(); b.isValid() && n < count; b = b.next(), ++n) {
         m_gap[size_t(n)] = gapAbove(b);
         m_lines[size_t(n)] = estimateLines(b);
         heights[size_t(n)] = heightOf(n);
+        if (m_hasPictures && pictureHeight(b) > 0)
+            m_pictureBlocks.push_back(n);
     }
     m_index.assign(heights);
     m_pending = count;
@@ -215,6 +238,12 @@ void LazyTextLayout::invalidateAll()
     m_width = layoutWidth();
     m_maxNaturalStale = true;
     updateEstimates();
+    for (const int n : m_pictureBlocks) {
+        if (n >= m_index.size())
+            continue; // blocks went since: the list is a hint
+        m_lines[size_t(n)] = estimateLines(document()->findBlockByNumber(n));
+        m_index.setHeight(n, heightOf(n));
+    }
 }
 
 void LazyTextLayout::sync() const

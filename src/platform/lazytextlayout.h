@@ -136,4 +136,12 @@ private:
     double m_changedTop = unchanged; // the highest block whose height changed, below the view top
     // for estimates: the default font's line and character, the width lines wrap at (0: none)
     double m_estimatedLine = 16, m_estimatedRawLine = 16, m_estimatedChar = 7, m_estimatedRoom = 0;
+    double m_estimatedDescent = 4;
+    // The document holds pictures: blocks are estimated with their pictures' heights. (A note
+    // without any costs no look at its blocks' fragments.)
+    bool m_hasPictures = false;
+    // The blocks found holding pictures when the estimates were made: a new width scales their
+    // pictures, so they are estimated again (a short list, not a pass over the note).
+    std::vector<int> m_pictureBlocks;
+    double pictureHeight(const QTextBlock &block) const;
 };

@@ -36,8 +36,10 @@ class AboutBox(MenuDriving):
         self.start()
         wait_until(lambda: self.frame_geometry()[2:] == (500, 600), 15, message="the framed main window")
         main_x, main_y, main_width, _ = self.frame_geometry()
-        # The window carries the program's icon (the tray uses the same).
-        self.assertIn("Icon (16 x 16)", self.xprop("-len", "8", "_NET_WM_ICON"))
+        # The window carries the program's icon (the tray uses the same), given just after the
+        # first paint.
+        wait_until(lambda: "Icon (16 x 16)" in self.xprop("-len", "8", "_NET_WM_ICON"), 5,
+                   message="the window's icon")
         self.activate()
         self.pick_from_menu_end(2)
         about = self.about_window()

@@ -285,6 +285,22 @@ private slots:
         QVERIFY(screenMatchesPainting());
     }
 
+    // Blocks not laid out yet are estimated with their pictures' heights: the scroll range of
+    // a note of screenshots is about right from the start, not a fraction of its real height
+    // that grows while the background layout goes on.
+    void picturesAreEstimatedAtTheirHeight()
+    {
+        Pane pane(pictureNote(20), false, QSize(480, 260));
+        QVERIFY(pane.layout());
+        QVERIFY(QTest::qWaitForWindowExposed(&pane.edit));
+        QVERIFY(pane.layout()->hasPendingWork());
+        const double estimated = pane.layout()->documentSize().height();
+        pane.finishLayout();
+        const double real = pane.layout()->documentSize().height();
+        QVERIFY2(std::abs(estimated - real) <= real * 0.05,
+                 qPrintable(QStringLiteral("estimated %1 px, laid out %2 px").arg(estimated).arg(real)));
+    }
+
     // A pane that gets lower (the divider restored at start, the window made smaller) keeps a
     // caret the user could see in sight; a caret scrolled out of sight is not brought back.
     void caretShownStaysShownWhenThePaneGetsLower_data()
