@@ -9,6 +9,7 @@ medians of the whole process's wall time and of the first paint as the program i
 it (from main()).
 """
 import os
+import re
 import shutil
 import statistics
 import subprocess
@@ -22,12 +23,16 @@ def run(cmd, env):
     done = subprocess.run(cmd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=60)
     wall = (time.perf_counter() - start) * 1000
     inner = None
+    read = 0.0
     for line in done.stderr.decode(errors="replace").splitlines():
         if line.startswith("first_paint_ms="):
             inner = float(line.split("=")[1])
+        found = re.search(r"read_ms=([0-9.]+)", line)
+        if found:  # each note read into its document, as the program timed it
+            read += float(found.group(1))
     if inner is None:
         raise SystemExit("no first paint reported by %s (exit %d):\n%s" % (cmd[0], done.returncode, done.stderr.decode(errors="replace")))
-    return wall, inner
+    return wall, inner, read
 
 
 def once(cmd, note):
@@ -35,7 +40,7 @@ def once(cmd, note):
     home = tempfile.mkdtemp(prefix="quillory-bench-")
     env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=home + "/config", XDG_DATA_HOME=home + "/data",
                XDG_CACHE_HOME=home + "/cache", XDG_RUNTIME_DIR=home + "/runtime", QUILLORY_BENCH_FIRST_PAINT="1",
-               QT_QPA_PLATFORM="xcb")
+               QT_QPA_PLATFORM="xcb", QT_LOGGING_RULES="quillory.timing.debug=true")
     os.makedirs(home + "/runtime", mode=0o700)
     if note:
         folder = home + "/data/Marrowby/quillory"
@@ -49,17 +54,20 @@ def once(cmd, note):
 
 def cases(runs, *commands):
     """Runs the cases in turn, round after round, so that a machine whose speed drifts weighs on
-    each case alike; the first round warms the caches. Per case: medians of wall time and first
-    paint, min and max of the wall time."""
-    walls = [[] for _ in commands]
-    inners = [[] for _ in commands]
+    each case alike; the first round warms the caches. Per case: medians of wall time, first
+    paint and the notes' reading inside the process, min and max of the wall time."""
+    results = [[] for _ in commands]
     for k in range(runs + 1):
         for i, (cmd, note) in enumerate(commands):
-            wall, inner = once(cmd, note)
+            measured = once(cmd, note)
             if k:
-                walls[i].append(wall)
-                inners[i].append(inner)
-    return [(statistics.median(w), statistics.median(n), min(w), max(w)) for w, n in zip(walls, inners)]
+                results[i].append(measured)
+    rows = []
+    for measured in results:
+        walls, inners, reads = zip(*measured)
+        rows.append((statistics.median(walls), statistics.median(inners), min(walls), max(walls),
+                     statistics.median(reads)))
+    return rows
 
 
 def main():
@@ -69,12 +77,15 @@ def main():
     quillory = [os.path.join(build, "quillory")]
     names = ("bare QMainWindow + 2 empty QTextEdit", "quillory, two empty notes", "quillory, 1 MB note + empty note")
     rows = list(zip(names, cases(runs, (baseline, None), (quillory, None), (quillory, note))))
-    print("| case | whole process, median | min | max | first paint inside, median |")
-    print("|---|---:|---:|---:|---:|")
-    for name, (wall, inner, lo, hi) in rows:
-        print("| %s | %.1f ms | %.1f | %.1f | %.1f ms |" % (name, wall, lo, hi, inner))
+    print("| case | whole process, median | min | max | first paint inside, median | reading the notes inside, median |")
+    print("|---|---:|---:|---:|---:|---:|")
+    for name, (wall, inner, lo, hi, read) in rows:
+        print("| %s | %.1f ms | %.1f | %.1f | %.1f ms | %.1f ms |" % (name, wall, lo, hi, inner, read))
     print()
-    print("empty notes / bare window (whole process): %.2f" % (rows[1][1][0] / rows[0][1][0]))
+    bare, empty, full = (row[1] for row in rows)
+    print("empty notes / bare window (whole process): %.2f" % (empty[0] / bare[0]))
+    print("1 MB note / (bare window + reading the note), first paint inside: %.2f; whole process: %.2f"
+          % (full[1] / (bare[1] + full[4]), full[0] / (bare[0] + full[4])))
 
 
 if __name__ == "__main__":

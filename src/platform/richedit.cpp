@@ -2,6 +2,7 @@
 
 #include "platform/atomicfile.h"
 #include "platform/lazytextlayout.h"
+#include "platform/log.h"
 #include "platform/notepictures.h"
 #include "platform/pastedfiles.h"
 #include "platform/pastedrichtext.h"
@@ -11,6 +12,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -710,6 +712,15 @@ void TRichEdit::adoptDocument(QTextDocument *fresh)
 
 void TRichEdit::loadBytes(const QByteArray &bytes)
 {
+    QElapsedTimer clock;
+    clock.start();
+    QTextDocument *read = readDocument(bytes);
+    qCDebug(lcTiming, "read_ms=%.2f bytes=%lld", clock.nsecsElapsed() / 1e6, static_cast<long long>(bytes.size()));
+    adoptDocument(read);
+}
+
+QTextDocument *TRichEdit::readDocument(const QByteArray &bytes)
+{
     auto *fresh = new QTextDocument;
     applyDefaultsTo(fresh);
     fresh->setUndoRedoEnabled(false);
@@ -723,7 +734,7 @@ void TRichEdit::loadBytes(const QByteArray &bytes)
     // for a note read from its file as for one typed in this session.
     applyDefaultsTo(fresh);
     fresh->setUndoRedoEnabled(true);
-    adoptDocument(fresh);
+    return fresh;
 }
 
 bool TRichEdit::LoadFromFile(const QString &path, QString *error)

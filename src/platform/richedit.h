@@ -139,6 +139,8 @@ protected:
 
 private:
     void applyDefaultsTo(QTextDocument *document) const;
+    // A new document read from the bytes (RTF, or text when PlainText is set or they are not RTF).
+    QTextDocument *readDocument(const QByteArray &bytes);
     void adoptDocument(QTextDocument *document);
     void paintSelectionWhileUnfocused(bool paint);
     void installLayout(QTextDocument *document);
