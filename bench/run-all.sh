@@ -35,6 +35,9 @@ for f in "$out/1m.rtf" "$out/10m.rtf"; do "$build/bench/rtfbench" --rss "$f" 2>/
 echo
 echo "## a note with 30 screenshots (1280 x 800 PNG)"
 "$build/bench/picturebench" --runs 5 "$out/screenshots.rtf" 2>/dev/null
+echo "memory kept by malloc between runs:"
+MALLOC_MMAP_THRESHOLD_=1073741824 MALLOC_TRIM_THRESHOLD_=4294967295 MALLOC_TOP_PAD_=268435456 \
+  "$build/bench/picturebench" --runs 5 "$out/screenshots.rtf" 2>/dev/null | tail -n +2
 "$build/bench/picturebench" --rss "$out/screenshots.rtf" 2>/dev/null
 echo
 echo "## large notes in the main window"
