@@ -4,6 +4,7 @@
 #include "platform/lazytextlayout.h"
 #include "platform/richedit.h"
 #include "platform/rtf/rtfpicture.h"
+#include "support/testimages.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -77,17 +78,6 @@ QString rangeReport(const Pane &pane)
     return QStringLiteral("scroll range %1, the document's size asks for %2")
         .arg(pane.bar()->maximum())
         .arg(pane.expectedMaximum());
-}
-
-QByteArray pngOf(QSize size, QColor colour)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
 }
 
 // Screenshots with a few paragraphs between them, and a last line after the last one.

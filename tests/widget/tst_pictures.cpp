@@ -4,6 +4,7 @@
 #include "platform/richedit.h"
 #include "platform/rtf/picturestore.h"
 #include "platform/rtf/rtfpicture.h"
+#include "support/testimages.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -18,17 +19,6 @@
 #include <QTextTable>
 
 namespace {
-
-QByteArray pngOf(QSize size, QColor colour)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
-}
 
 QByteArray noteWithPicture(QSize pixels)
 {
