@@ -160,6 +160,11 @@ void LazyTextLayout::updateEstimates()
 
 double LazyTextLayout::estimateLines(const QTextBlock &block) const
 {
+    return estimateLines(block, pictureHeight(block));
+}
+
+double LazyTextLayout::estimateLines(const QTextBlock &block, double tallestPicture) const
+{
     const QTextBlockFormat format = block.blockFormat();
     double lineHeight = m_estimatedLine;
     if (format.lineHeightType() != QTextBlockFormat::SingleHeight)
@@ -170,9 +175,8 @@ double LazyTextLayout::estimateLines(const QTextBlock &block) const
         lines = std::max(1.0, std::ceil((block.length() - 1) * m_estimatedChar / room));
     }
     // A line holding a picture is as high as the picture stands on its baseline.
-    const double tallest = pictureHeight(block);
-    if (tallest > 0)
-        return (lines - 1) * lineHeight + std::max(lineHeight, tallest + m_estimatedDescent);
+    if (tallestPicture > 0)
+        return (lines - 1) * lineHeight + std::max(lineHeight, tallestPicture + m_estimatedDescent);
     return lines * lineHeight;
 }
 
@@ -217,9 +221,10 @@ void LazyTextLayout::resetAll()
     int n = 0;
     for (QTextBlock b = document()->begin(); b.isValid() && n < count; b = b.next(), ++n) {
         m_gap[size_t(n)] = gapAbove(b);
-        m_lines[size_t(n)] = estimateLines(b);
+        const double tallestPicture = pictureHeight(b);
+        m_lines[size_t(n)] = estimateLines(b, tallestPicture);
         heights[size_t(n)] = heightOf(n);
-        if (m_hasPictures && pictureHeight(b) > 0)
+        if (tallestPicture > 0)
             m_pictureBlocks.push_back(n);
     }
     m_index.assign(heights);
@@ -559,11 +564,6 @@ int LazyTextLayout::blockAt(double y) const
 double LazyTextLayout::blockTop(int blockNumber) const
 {
     return frameMargins().top + m_index.top(blockNumber);
-}
-
-double LazyTextLayout::blockHeight(int blockNumber) const
-{
-    return blockNumber >= 0 && blockNumber < m_index.size() ? m_index.height(blockNumber) : 0;
 }
 
 bool LazyTextLayout::isLaidOut(int blockNumber) const

@@ -52,7 +52,6 @@ public:
     // Document coordinates of blocks by number, with the estimates as they stand.
     int blockAt(double y) const;
     double blockTop(int blockNumber) const;
-    double blockHeight(int blockNumber) const;
     bool isLaidOut(int blockNumber) const;
     // Lays out the blocks that meet the band [top, bottom] of the document.
     void layOutBand(double top, double bottom);
@@ -89,6 +88,7 @@ private:
     double layoutWidth() const; // width lines are broken at; <= 0: not wrapped
     void updateEstimates();
     double estimateLines(const QTextBlock &block) const;
+    double estimateLines(const QTextBlock &block, double tallestPicture) const;
     void sync() const;
     double gapAbove(const QTextBlock &block) const;
     double heightOf(int n) const; // gap + lines

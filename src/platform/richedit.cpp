@@ -264,7 +264,8 @@ bool TRichEdit::viewportEvent(QEvent *event)
 
 void TRichEdit::layOutWhileIdle()
 {
-    m_idleLayout.setInterval(0); // after a rest, the slices follow each other again
+    if (m_idleLayout.interval() != 0)
+        m_idleLayout.setInterval(0); // after a rest, the slices follow each other again
     LazyTextLayout *layout = lazyLayout();
     if (!layout || !layout->hasPendingWork()) {
         m_idleLayout.stop();
@@ -293,8 +294,8 @@ void TRichEdit::resizeEvent(QResizeEvent *event)
 {
     // A caret the user could see stays in sight when the pane gets lower: the caret restored at
     // the end of a note is not half hidden once the divider takes its place. (A new width keeps
-    // the text at the top instead.)
-    // The viewport has its new size already: the view before was this much higher or lower.
+    // the text at the top instead.) The viewport has its new size already: the view before was
+    // this much higher or lower.
     const int heightBefore = viewport()->height() - (event->size().height() - event->oldSize().height());
     const bool caretShown = QRect(0, 0, viewport()->width(), heightBefore).contains(cursorRect());
     resizeKeepingTheTop(event);
