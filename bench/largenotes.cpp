@@ -5,7 +5,7 @@
 //   largenotes --rss NOTE.rtf      peak memory once the note is laid out
 // Prints a Markdown table; nothing is asserted.
 #include "app/mainform.h"
-#include "platform/richedit.h"
+#include "richtext/richedit.h"
 #include "storage/datapaths.h"
 
 #include <QApplication>

@@ -9,10 +9,10 @@
 //   toHtml   QTextDocument::toHtml of the same document; it writes only <img src="..."> for a picture
 //   toHtml + picture data   toHtml and the 30 PNGs' bytes as base64 data URIs: what an HTML note that
 //            keeps its pictures must write at least, the floor of "write" for a note of pictures
-#include "platform/richedit.h"
-#include "platform/rtf/picturestore.h"
-#include "platform/rtf/rtfpicture.h"
-#include "platform/rtf/rtfwriter.h"
+#include "richtext/richedit.h"
+#include "richtext/rtf/picturestore.h"
+#include "richtext/rtf/rtfpicture.h"
+#include "richtext/rtf/rtfwriter.h"
 
 #include <QApplication>
 #include <QBuffer>

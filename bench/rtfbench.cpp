@@ -6,8 +6,8 @@
 //   feed     the bare QTextCursor feed: one insertBlock per paragraph, one insertText per run
 //   setHtml  QTextDocument::setHtml of the document's HTML (string ready)
 //   toHtml   QTextDocument::toHtml of the document
-#include "platform/rtf/rtfreader.h"
-#include "platform/rtf/rtfwriter.h"
+#include "richtext/rtf/rtfreader.h"
+#include "richtext/rtf/rtfwriter.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 #include "app/appicon.h"
 #include "app/mainform.h"
 #include "platform/formatsettings.h"
-#include "platform/richedit.h"
+#include "richtext/richedit.h"
 #include "platform/terminationwatcher.h"
 #include "storage/datapaths.h"
 #include "widgets/afterfirstpaint.h"

@@ -14,7 +14,7 @@
 #include "platform/autostart.h"
 #include "platform/log.h"
 #include "platform/registry.h"
-#include "platform/richedit.h"
+#include "richtext/richedit.h"
 #include "platform/singleinstance.h"
 #include "platform/windowsystem.h"
 #include "settings/options.h"

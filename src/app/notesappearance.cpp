@@ -1,7 +1,7 @@
 #include "app/notesappearance.h"
 
 #include "platform/log.h"
-#include "platform/richedit.h"
+#include "richtext/richedit.h"
 #include "settings/settingsstore.h"
 #include "widgets/rounding.h"
 

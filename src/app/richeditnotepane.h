@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/richedit.h"
+#include "richtext/richedit.h"
 #include "storage/notepane.h"
 
 // A rich-text pane of the window as the note files see it.

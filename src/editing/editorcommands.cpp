@@ -1,7 +1,7 @@
 #include "editing/editorcommands.h"
 
 #include "editing/links.h"
-#include "platform/richedit.h"
+#include "richtext/richedit.h"
 
 namespace editorcommands {
 

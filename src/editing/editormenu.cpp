@@ -2,7 +2,7 @@
 
 #include "editing/editorcommands.h"
 #include "platform/log.h"
-#include "platform/richedit.h"
+#include "richtext/richedit.h"
 
 #include <QAction>
 

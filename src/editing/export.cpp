@@ -1,7 +1,7 @@
 #include "editing/export.h"
 
 #include "platform/atomicfile.h"
-#include "platform/rtf/codepages.h"
+#include "richtext/rtf/codepages.h"
 
 namespace exporting {
 

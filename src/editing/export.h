@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/textencoding.h"
+#include "richtext/textencoding.h"
 
 #include <QByteArray>
 #include <QString>

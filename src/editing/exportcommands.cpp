@@ -2,7 +2,7 @@
 
 #include "editing/export.h"
 #include "editing/exportdialog.h"
-#include "platform/richedit.h"
+#include "richtext/richedit.h"
 #include "widgets/messagedialogs.h"
 
 namespace exportcommands {

@@ -2,7 +2,7 @@
 
 #include "editing/whichnotedialog.h"
 #include "platform/pastedfiles.h"
-#include "platform/richedit.h"
+#include "richtext/richedit.h"
 #include "storage/datapaths.h"
 #include "storage/recycling.h"
 
@@ -104,7 +104,7 @@ bool replaceNoteWithFile(const QString &fname, TRichEdit &pane)
     pane.setModified(false);
 
     // New text starts in the pane's base font, whatever the old text had.
-    ResetPaneFormatting(pane);
+    pane.ResetFormattingToFont();
     pane.PlainText = false;
     pane.loadBytes(bytes);
     return true;

@@ -1,7 +1,7 @@
 #include "editing/linkcommands.h"
 
 #include "editing/links.h"
-#include "platform/richedit.h"
+#include "richtext/richedit.h"
 #include "platform/shell.h"
 #include "widgets/messagedialogs.h"
 

@@ -1,7 +1,7 @@
 #include "editing/notefinder.h"
 
 #include "editing/finddialog.h"
-#include "platform/richedit.h"
+#include "richtext/richedit.h"
 #include "widgets/messagedialogs.h"
 
 #include <QTextDocument>

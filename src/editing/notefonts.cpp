@@ -1,7 +1,7 @@
 #include "editing/notefonts.h"
 
 #include "editing/notefontdialog.h"
-#include "platform/richedit.h"
+#include "richtext/richedit.h"
 
 #include <QTextCursor>
 

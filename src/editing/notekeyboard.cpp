@@ -1,6 +1,6 @@
 #include "editing/notekeyboard.h"
 
-#include "platform/richedit.h"
+#include "richtext/richedit.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>

@@ -3,7 +3,7 @@
 #include "editing/editorcommands.h"
 #include "editing/notefinder.h"
 #include "editing/panekeys.h"
-#include "platform/richedit.h"
+#include "richtext/richedit.h"
 
 namespace panekeycommands {
 

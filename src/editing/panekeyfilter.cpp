@@ -1,7 +1,7 @@
 #include "editing/panekeyfilter.h"
 
 #include "editing/panekeys.h"
-#include "platform/richedit.h"
+#include "richtext/richedit.h"
 
 #include <QAction>
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
 #include "editing/recyclingcommands.h"
 
-#include "platform/richedit.h"
+#include "richtext/richedit.h"
 #include "storage/backups.h"
 #include "storage/clock.h"
 #include "storage/datapaths.h"
@@ -44,7 +44,7 @@ void emptyPane(TRichEdit &pane)
     QTextCursor oneStep(pane.document());
     oneStep.beginEditBlock();
     pane.Clear(); // counts as a change: the autosave stores the empty note
-    ResetPaneFormatting(pane);
+    pane.ResetFormattingToFont();
     oneStep.endEditBlock();
 }
 
@@ -76,7 +76,7 @@ void deleteSelectionToRecycled(TRichEdit &pane)
 {
     if (!recycledFolderReady() || pane.SelLength() == 0)
         return;
-    if (!recycle(StreamSelectionRtf(pane)))
+    if (!recycle(pane.selectionRtf()))
         return; // the selection stays
     pane.ClearSelection();
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/colors.h"
-#include "platform/richedit.h"
+#include "richtext/richedit.h"
 
 #include <QMargins>
 #include <QRect>

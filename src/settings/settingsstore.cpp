@@ -1,7 +1,7 @@
 #include "settings/settingsstore.h"
 
 #include "platform/registry.h"
-#include "platform/rtf/codepages.h"
+#include "richtext/rtf/codepages.h"
 #include "widgets/rounding.h"
 
 #include <QtEndian>

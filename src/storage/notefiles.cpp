@@ -2,7 +2,7 @@
 
 #include "platform/atomicfile.h"
 #include "platform/log.h"
-#include "platform/rtf/rtfreader.h"
+#include "richtext/rtf/rtfreader.h"
 #include "storage/datapaths.h"
 #include "storage/notepane.h"
 #include "storage/recycling.h"

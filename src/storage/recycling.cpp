@@ -2,7 +2,6 @@
 
 #include "platform/atomicfile.h"
 #include "platform/formatsettings.h"
-#include "platform/richedit.h"
 #include "storage/clock.h"
 #include "storage/datapaths.h"
 
@@ -106,11 +105,6 @@ QString MakeRecycledFileName()
     return MakeRecycledFileName(datapaths::RecycledFolder, LocalNow(), formats, pathTaken);
 }
 
-QByteArray StreamSelectionRtf(const TRichEdit &pane)
-{
-    return pane.selectionRtf();
-}
-
 RecycledCopy WriteRecycledCopy(const QByteArray &rtf)
 {
     RecycledCopy copy;
@@ -125,10 +119,4 @@ RecycledCopy WriteRecycledCopy(const QByteArray &rtf)
 bool EnsureRecycledFolder(const QString &folder)
 {
     return datapaths::FolderExists(folder) || datapaths::MakeFolder(folder);
-}
-
-void ResetPaneFormatting(TRichEdit &pane)
-{
-    pane.setDefAttributes(pane.Font());
-    pane.setSelAttributes(pane.DefAttributes());
 }

@@ -8,8 +8,6 @@
 
 #include <functional>
 
-class TRichEdit;
-
 // Recycled copies of removed text, in the recycled-notes folder.
 
 // The full path of a file that does not yet exist in the recycled-notes folder, named
@@ -48,9 +46,6 @@ QString RecycledNameText(const QString &dateTimeText, QChar dateSeparator, QChar
 // place in a file name.
 QString WithoutTimeZone(const QString &timeFormat);
 
-// The RTF of the pane's selection alone, with its formatting.
-QByteArray StreamSelectionRtf(const TRichEdit &pane);
-
 // Outcome of writing a recycled copy.
 struct RecycledCopy {
     enum class Status { Written, NoFreeName, WriteFailed };
@@ -64,7 +59,3 @@ RecycledCopy WriteRecycledCopy(const QByteArray &rtf);
 
 // Makes sure the recycled-notes folder exists, creating that one level (not its parents).
 bool EnsureRecycledFolder(const QString &folder);
-
-// New typing in an emptied pane starts in the pane's base font: the default attributes take
-// the pane's font, the attributes at the caret take the default attributes.
-void ResetPaneFormatting(TRichEdit &pane);

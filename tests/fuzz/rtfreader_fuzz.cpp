@@ -1,9 +1,9 @@
 // libFuzzer target for the RTF reader: any bytes must load without a crash, a hang or
 // undefined behaviour; what was read is written back and read again, so the writer is
 // exercised on whatever documents the reader can make.
-#include "platform/rtf/picturestore.h"
-#include "platform/rtf/rtfreader.h"
-#include "platform/rtf/rtfwriter.h"
+#include "richtext/rtf/picturestore.h"
+#include "richtext/rtf/rtfreader.h"
+#include "richtext/rtf/rtfwriter.h"
 
 #include <QByteArray>
 #include <QGuiApplication>

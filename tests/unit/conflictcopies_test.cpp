@@ -62,7 +62,11 @@ TEST_P(ConflictNames, TellWhichNoteAndWhence)
     EXPECT_EQ(name->from, QString::fromUtf8(c.from));
 }
 
-INSTANTIATE_TEST_SUITE_P(Patterns, ConflictNames, ::testing::ValuesIn(nameCases));
+// Named by the file name; the index keeps names apart that differ only in punctuation.
+INSTANTIATE_TEST_SUITE_P(Patterns, ConflictNames, ::testing::ValuesIn(nameCases),
+                         [](const ::testing::TestParamInfo<NameCase> &info) {
+                             return TestCaseName(info.param.fileName) + '_' + std::to_string(info.index);
+                         });
 
 TEST(ConflictCopies, SyncTemporaryFiles)
 {

@@ -2,7 +2,7 @@
 #include "editing/datetimetext.h"
 #include "editing/editorcommands.h"
 #include "editing/panekeys.h"
-#include "platform/richedit.h"
+#include "richtext/richedit.h"
 #include "qtprinters.h"
 
 #include <gtest/gtest.h>

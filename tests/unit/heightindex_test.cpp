@@ -1,5 +1,5 @@
 // Sums of block heights: "y of block n" and "block at y" against a plain running sum.
-#include "platform/lazytextlayout.h"
+#include "richtext/lazytextlayout.h"
 
 #include <gtest/gtest.h>
 

@@ -61,13 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
         LinkCase{"url after tabs and line breaks", "\t\r\nhttp://example.org\t", false, true},
         LinkCase{"quoted url", "\"www.example.org\"", false, true},
         LinkCase{"non-ASCII letters are not upper-cased", QStringLiteral("\u00e9@b.cd"), true, false}),
-    [](const ::testing::TestParamInfo<LinkCase> &info) {
-        std::string name = info.param.name;
-        for (char &c : name)
-            if (!std::isalnum(static_cast<unsigned char>(c)))
-                c = '_';
-        return name;
-    });
+    [](const ::testing::TestParamInfo<LinkCase> &info) { return TestCaseName(info.param.name); });
 
 TEST(LinkLimits, UrlsBelow600AndAddressesBelow120Characters)
 {

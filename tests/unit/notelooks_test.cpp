@@ -1,8 +1,8 @@
 // A note looks the same after a restart: text keeps its own font whatever the default font
 // becomes, a note read back keeps the pane's padding, and pasted HTML is kept as pasted.
-#include "platform/pastedrichtext.h"
-#include "platform/richedit.h"
-#include "platform/rtf/rtfwriter.h"
+#include "richtext/pastedrichtext.h"
+#include "richtext/richedit.h"
+#include "richtext/rtf/rtfwriter.h"
 
 #include <QMimeData>
 #include <QTextBlock>

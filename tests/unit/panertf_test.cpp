@@ -1,7 +1,7 @@
 // The pane and the RTF files meet: bullets and indents read from a file are the pane's own,
 // and what the pane makes is written so that it comes back the same.
-#include "platform/richedit.h"
-#include "platform/rtf/rtfreader.h"
+#include "richtext/richedit.h"
+#include "richtext/rtf/rtfreader.h"
 
 #include <QTextBlock>
 #include <QTextCursor>

@@ -4,7 +4,9 @@
 #include <QByteArray>
 #include <QRect>
 #include <QString>
+#include <cctype>
 #include <ostream>
+#include <string>
 
 inline void PrintTo(const QString &s, std::ostream *os)
 {
@@ -29,4 +31,14 @@ inline void PrintTo(const QPoint &p, std::ostream *os)
 inline void PrintTo(const QSize &s, std::ostream *os)
 {
     *os << "QSize(" << s.width() << " x " << s.height() << ")";
+}
+
+// A parameterised case's name as GoogleTest accepts it: letters, digits and underscores, so
+// that ctest lists the case by what it is and not by its bytes.
+inline std::string TestCaseName(std::string text)
+{
+    for (char &c : text)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return text;
 }

@@ -3,8 +3,8 @@
 // rich-edit files bold, italic and underline agree with LibreOffice's HTML.
 #include "rtftestsupport.h"
 
-#include "platform/rtf/rtfreader.h"
-#include "platform/rtf/rtfwriter.h"
+#include "richtext/rtf/rtfreader.h"
+#include "richtext/rtf/rtfwriter.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

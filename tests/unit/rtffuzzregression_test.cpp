@@ -3,8 +3,8 @@
 // must be written as RTF that reads back to the same text.
 #include "rtftestsupport.h"
 
-#include "platform/rtf/rtfreader.h"
-#include "platform/rtf/rtfwriter.h"
+#include "richtext/rtf/rtfreader.h"
+#include "richtext/rtf/rtfwriter.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,8 +2,8 @@
 // and the same bold, italic and underline as our document. Skips where LibreOffice is absent.
 #include "rtftestsupport.h"
 
-#include "platform/rtf/rtfreader.h"
-#include "platform/rtf/rtfwriter.h"
+#include "richtext/rtf/rtfreader.h"
+#include "richtext/rtf/rtfwriter.h"
 
 #include <QFileInfo>
 #include <QProcess>

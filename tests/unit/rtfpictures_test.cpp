@@ -1,11 +1,11 @@
 // Pictures and tables in notes: read from every kind a note file holds, decoded with limits,
 // written back untouched, new ones written as PNG or JPEG; tables read, written and read again.
 // Fixtures: tests/data/pictures (made by make-fixtures.py there).
-#include "platform/notepictures.h"
-#include "platform/rtf/picturestore.h"
-#include "platform/rtf/rtfpicture.h"
-#include "platform/rtf/rtfreader.h"
-#include "platform/rtf/rtfwriter.h"
+#include "richtext/notepictures.h"
+#include "richtext/rtf/picturestore.h"
+#include "richtext/rtf/rtfpicture.h"
+#include "richtext/rtf/rtfreader.h"
+#include "richtext/rtf/rtfwriter.h"
 #include "rtftestsupport.h"
 
 #include <QBuffer>

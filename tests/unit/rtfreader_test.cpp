@@ -1,6 +1,6 @@
 // The RTF reader on small fixtures: syntax, code pages, character and paragraph formatting,
 // lists, fields and damaged input.
-#include "platform/rtf/rtfreader.h"
+#include "richtext/rtf/rtfreader.h"
 #include "rtftestsupport.h"
 
 #include <QTextBlock>

@@ -1,7 +1,7 @@
 // The RTF writer: what a pane can hold survives a write and a read, the output has the
 // rich-edit shape, and a selection is written alone.
-#include "platform/rtf/rtfreader.h"
-#include "platform/rtf/rtfwriter.h"
+#include "richtext/rtf/rtfreader.h"
+#include "richtext/rtf/rtfwriter.h"
 
 #include <QTextBlock>
 #include <QTextCursor>

@@ -1,4 +1,4 @@
-#include "platform/textencoding.h"
+#include "richtext/textencoding.h"
 #include "qtprinters.h"
 
 #include <gtest/gtest.h>

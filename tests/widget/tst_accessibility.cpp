@@ -3,7 +3,7 @@
 #include "app/mainform.h"
 #include "editing/notekeyboard.h"
 #include "editing/whichnotedialog.h"
-#include "platform/richedit.h"
+#include "richtext/richedit.h"
 #include "settings/settingsstore.h"
 #include "support/testhome.h"
 #include "support/urlrecorder.h"

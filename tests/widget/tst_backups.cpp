@@ -1,7 +1,7 @@
 // Backups of both notes: on demand from the menu, and on the first of every month.
 #include "app/mainform.h"
-#include "platform/richedit.h"
-#include "platform/rtf/rtfreader.h"
+#include "richtext/richedit.h"
+#include "richtext/rtf/rtfreader.h"
 #include "settings/settingsstore.h"
 #include "storage/backups.h"
 #include "storage/clock.h"

@@ -2,7 +2,7 @@
 // pane keys, date and time, the font commands and the link commands.
 #include "app/mainform.h"
 #include "editing/notefontdialog.h"
-#include "platform/richedit.h"
+#include "richtext/richedit.h"
 #include "settings/settingsstore.h"
 #include "support/testhome.h"
 

@@ -2,7 +2,7 @@
 // overwrite question, on the offscreen platform.
 #include "app/mainform.h"
 #include "editing/exportdialog.h"
-#include "platform/richedit.h"
+#include "richtext/richedit.h"
 #include "settings/settingsstore.h"
 #include "support/modalscript.h"
 #include "support/testhome.h"

@@ -1,8 +1,8 @@
 // Dropping a file onto the main window or a pane replaces a note, on the offscreen platform.
 #include "app/mainform.h"
 #include "editing/filedrop.h"
-#include "platform/richedit.h"
-#include "platform/rtf/rtfreader.h"
+#include "richtext/richedit.h"
+#include "richtext/rtf/rtfreader.h"
 #include "settings/settingsstore.h"
 #include "storage/datapaths.h"
 #include "support/modalscript.h"

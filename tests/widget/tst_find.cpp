@@ -2,7 +2,7 @@
 #include "app/mainform.h"
 #include "editing/finddialog.h"
 #include "editing/notefinder.h"
-#include "platform/richedit.h"
+#include "richtext/richedit.h"
 #include "settings/settingsstore.h"
 #include "support/testhome.h"
 

@@ -2,7 +2,7 @@
 // export. The test process limits the size of the files it may write (as a full disk does,
 // the real write fails with "File too large"), then lifts the limit and tries again.
 #include "app/mainform.h"
-#include "platform/richedit.h"
+#include "richtext/richedit.h"
 #include "settings/settingsstore.h"
 #include "storage/datapaths.h"
 #include "support/modalscript.h"

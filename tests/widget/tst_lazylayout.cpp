@@ -1,7 +1,7 @@
 // The panes' own document layout: it lays out what is shown and estimates the rest. Hit
 // testing, caret movement and painting must agree with what is laid out, laid out or not.
-#include "platform/lazytextlayout.h"
-#include "platform/richedit.h"
+#include "richtext/lazytextlayout.h"
+#include "richtext/richedit.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>

@@ -1,9 +1,9 @@
 // Where the panes' own layout puts the view and what its scroll bar says: the end of a note
 // where Qt's layout puts it, a scroll range that follows the document's size on every path,
 // and text that stays put on the screen while heights above it become real.
-#include "platform/lazytextlayout.h"
-#include "platform/richedit.h"
-#include "platform/rtf/rtfpicture.h"
+#include "richtext/lazytextlayout.h"
+#include "richtext/richedit.h"
+#include "richtext/rtf/rtfpicture.h"
 #include "support/testimages.h"
 
 #include <QAbstractTextDocumentLayout>

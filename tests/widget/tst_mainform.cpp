@@ -1,6 +1,6 @@
 // The main window's construction, proportions, autosave and closing, on the offscreen platform.
 #include "app/mainform.h"
-#include "platform/richedit.h"
+#include "richtext/richedit.h"
 #include "settings/options.h"
 #include "settings/settingsstore.h"
 #include "storage/datapaths.h"

@@ -2,7 +2,7 @@
 // and the close box; driven with a fake main window, then with the real one.
 #include "app/mainform.h"
 #include "editing/notefontdialog.h"
-#include "platform/richedit.h"
+#include "richtext/richedit.h"
 #include "platform/singleinstance.h"
 #include "settings/options.h"
 #include "settings/settingshost.h"

@@ -1,9 +1,9 @@
 // Pictures and tables in the pane, on the offscreen platform: paste and drop of images, a
 // click selects a picture, copy hands it to other programs, wide pictures fit the pane, Tab
 // goes from cell to cell.
-#include "platform/richedit.h"
-#include "platform/rtf/picturestore.h"
-#include "platform/rtf/rtfpicture.h"
+#include "richtext/richedit.h"
+#include "richtext/rtf/picturestore.h"
+#include "richtext/rtf/rtfpicture.h"
 #include "support/testimages.h"
 
 #include <QApplication>

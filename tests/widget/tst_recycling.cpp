@@ -1,7 +1,7 @@
 // Clearing a note, clearing it into the recycled-notes folder, and deleting a selection into it.
 #include "app/mainform.h"
-#include "platform/richedit.h"
-#include "platform/rtf/rtfreader.h"
+#include "richtext/richedit.h"
+#include "richtext/rtf/rtfreader.h"
 #include "settings/settingsstore.h"
 #include "storage/clock.h"
 #include "storage/datapaths.h"

@@ -2,7 +2,7 @@
 // run makes of it, on the offscreen platform.
 #include "app/mainform.h"
 #include "platform/registry.h"
-#include "platform/richedit.h"
+#include "richtext/richedit.h"
 #include "settings/settingsstore.h"
 #include "support/testhome.h"
 

@@ -1,6 +1,6 @@
-#include "platform/rtf/picturestore.h"
+#include "richtext/rtf/picturestore.h"
 
-#include "platform/rtf/rtfpicture.h"
+#include "richtext/rtf/rtfpicture.h"
 
 #include <QBuffer>
 #include <QHash>

@@ -1,4 +1,4 @@
-#include "platform/ownfont.h"
+#include "richtext/ownfont.h"
 
 #include <QFont>
 #include <QTextBlock>

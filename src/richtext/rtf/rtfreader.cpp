@@ -1,8 +1,8 @@
-#include "platform/rtf/rtfreader.h"
+#include "richtext/rtf/rtfreader.h"
 
-#include "platform/rtf/codepages.h"
-#include "platform/rtf/picturestore.h"
-#include "platform/rtf/rtfpicture.h"
+#include "richtext/rtf/codepages.h"
+#include "richtext/rtf/picturestore.h"
+#include "richtext/rtf/rtfpicture.h"
 
 #include <QHash>
 #include <QList>

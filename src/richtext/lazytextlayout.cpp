@@ -1,4 +1,4 @@
-#include "platform/lazytextlayout.h"
+#include "richtext/lazytextlayout.h"
 
 #include <QElapsedTimer>
 #include <QFontMetricsF>

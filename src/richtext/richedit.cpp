@@ -1,13 +1,13 @@
-#include "platform/richedit.h"
+#include "richtext/richedit.h"
 
 #include "platform/atomicfile.h"
-#include "platform/lazytextlayout.h"
+#include "richtext/lazytextlayout.h"
 #include "platform/log.h"
-#include "platform/notepictures.h"
+#include "richtext/notepictures.h"
 #include "platform/pastedfiles.h"
-#include "platform/pastedrichtext.h"
-#include "platform/rtf/rtfreader.h"
-#include "platform/rtf/rtfwriter.h"
+#include "richtext/pastedrichtext.h"
+#include "richtext/rtf/rtfreader.h"
+#include "richtext/rtf/rtfwriter.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -892,4 +892,10 @@ void TRichEdit::mousePressEvent(QMouseEvent *event)
             setTextCursor(c);
         }
     }
+}
+
+void TRichEdit::ResetFormattingToFont()
+{
+    setDefAttributes(Font());
+    setSelAttributes(DefAttributes());
 }

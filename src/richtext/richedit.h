@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/textencoding.h"
+#include "richtext/textencoding.h"
 
 #include <QColor>
 #include <QString>
@@ -77,6 +77,9 @@ public:
     // of its own shows in the default family and size; without a style of its own it is plain.
     TextAttributes DefAttributes() const;
     void setDefAttributes(const TextAttributes &attributes);
+    // New typing in an emptied pane starts in the pane's base font: the default attributes take
+    // the pane's font, the attributes at the caret take the default attributes.
+    void ResetFormattingToFont();
     // Attributes of the selection (of its first character), or at the caret.
     TextAttributes SelAttributes() const;
     void setSelAttributes(const TextAttributes &attributes);

@@ -1,8 +1,8 @@
-#include "platform/pastedrichtext.h"
+#include "richtext/pastedrichtext.h"
 
-#include "platform/ownfont.h"
-#include "platform/rtf/rtfreader.h"
-#include "platform/rtf/rtfwriter.h"
+#include "richtext/ownfont.h"
+#include "richtext/rtf/rtfreader.h"
+#include "richtext/rtf/rtfwriter.h"
 
 #include <QMimeData>
 #include <QTextBlock>

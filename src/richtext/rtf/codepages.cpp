@@ -1,4 +1,4 @@
-#include "platform/rtf/codepages.h"
+#include "richtext/rtf/codepages.h"
 
 #include <unicode/ucnv.h>
 

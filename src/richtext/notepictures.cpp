@@ -1,7 +1,7 @@
-#include "platform/notepictures.h"
+#include "richtext/notepictures.h"
 
-#include "platform/rtf/picturestore.h"
-#include "platform/rtf/rtfpicture.h"
+#include "richtext/rtf/picturestore.h"
+#include "richtext/rtf/rtfpicture.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>

@@ -1,4 +1,4 @@
-#include "platform/rtf/rtfpicture.h"
+#include "richtext/rtf/rtfpicture.h"
 
 #include <QBuffer>
 #include <QImageReader>

@@ -1,6 +1,6 @@
-#include "platform/textencoding.h"
+#include "richtext/textencoding.h"
 
-#include "platform/rtf/codepages.h"
+#include "richtext/rtf/codepages.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>

@@ -1,6 +1,6 @@
-#include "platform/rtf/rtfwriter.h"
+#include "richtext/rtf/rtfwriter.h"
 
-#include "platform/rtf/picturestore.h"
+#include "richtext/rtf/picturestore.h"
 
 #include <QColor>
 #include <QHash>
