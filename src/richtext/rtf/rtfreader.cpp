@@ -509,7 +509,8 @@ void Reader::run()
         }
         }
     }
-    finish(); // input ended inside groups: keep what was read
+    m_dropped |= Incomplete; // input ended inside groups: keep what was read, and say so
+    finish();
 }
 
 void Reader::controlWord()
@@ -1871,7 +1872,7 @@ QStringList droppedContentNames(unsigned dropped)
     static const std::pair<DroppedContent, const char *> names[] = {
         {Pictures, "pictures"},   {Drawings, "drawings"}, {Objects, "embedded objects"},
         {Footnotes, "footnotes"}, {Comments, "comments"}, {HeadersAndFooters, "headers and footers"},
-        {Tables, "tables"},
+        {Tables, "tables"},       {Incomplete, "an end cut short"},
     };
     QStringList result;
     for (const auto &[flag, name] : names)
