@@ -15,9 +15,9 @@
 #include "platform/autostart.h"
 #include "platform/log.h"
 #include "platform/registry.h"
-#include "richtext/richedit.h"
 #include "platform/singleinstance.h"
 #include "platform/windowsystem.h"
+#include "richtext/richedit.h"
 #include "settings/options.h"
 #include "storage/backups.h"
 #include "storage/clock.h"
@@ -354,8 +354,8 @@ void Tnotesform::Close2Click()
 bool Tnotesform::mayClose()
 {
     QString failure;
-    return noteStore->saveBeforeQuitting(&failure)
-           || unsavedclose::mayClose(*noteStore, *SaveDialog, *notes1, *notes2, failure);
+    return noteStore->saveBeforeQuitting(&failure) ||
+           unsavedclose::mayClose(*noteStore, *SaveDialog, *notes1, *notes2, failure);
 }
 
 void Tnotesform::FormDestroy()
@@ -597,8 +597,8 @@ bool Tnotesform::followDataFolder(bool carryNotes)
 {
     // The folder left behind stays ours until the new one is; its holder is not asked anything,
     // as a holder that does not answer would freeze the window.
-    if (m_instance->claimFolder(datapaths::DataFolder(), SingleInstance::Holder::LeaveAlone)
-        != SingleInstance::Claim::Owned)
+    if (m_instance->claimFolder(datapaths::DataFolder(), SingleInstance::Holder::LeaveAlone) !=
+        SingleInstance::Claim::Owned)
         return false;
     noteStore->followNewLocation(carryNotes);
     return true;

@@ -370,7 +370,8 @@ void Toptionsform::okbuttonClick()
         RegistryKey key;
         QString error;
         if (!settingsstore::writeDataLocation(key, Settings.StoreDataInExeFolder, &error))
-            ShowError(QStringLiteral("Cannot save the settings to %1.\r%2").arg(QDir::toNativeSeparators(key.path()), error));
+            ShowError(
+                QStringLiteral("Cannot save the settings to %1.\r%2").arg(QDir::toNativeSeparators(key.path()), error));
     }
     if (Settings.Transparent)
         m_host.settransparent();

@@ -112,8 +112,8 @@ QString NoteFile::keepIncomplete(const QByteArray &bytes)
     // What was read is copied beside it before anything is shown: the rest of the note may
     // still arrive, or be found in that copy.
     const QString file = path();
-    const QString aside = linkTarget(file) + QStringLiteral(".incomplete-")
-                          + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString aside = linkTarget(file) + QStringLiteral(".incomplete-") +
+                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     const QString told = QCoreApplication::translate("NoteFile", "The note file\r%1\rlooks incomplete: it ends before "
                                                                  "its last part. It is shown as far as it goes.\r")
                              .arg(file);

@@ -67,7 +67,7 @@ private:
 
     int m_note;
     DiskState m_known;
-    DiskState m_read; // before the last read
+    DiskState m_read;             // before the last read
     unsigned m_droppedOnDisk = 0; // what the file on disk holds that the pane could not show
     bool m_protected = false; // an unreadable file that could not be moved aside
     QString m_protectedPath;

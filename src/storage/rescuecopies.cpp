@@ -42,7 +42,8 @@ QString write(const QString &folder, int note, const QByteArray &rtf, const QDat
     const QDir dir(folder);
     QString path = dir.filePath(fileName(note, when));
     for (int number = 2; QFileInfo::exists(path) || QFileInfo(path).isSymLink(); ++number)
-        path = dir.filePath(fileName(note, when).replace(QStringLiteral(".rtf"), QStringLiteral(" (%1).rtf").arg(number)));
+        path =
+            dir.filePath(fileName(note, when).replace(QStringLiteral(".rtf"), QStringLiteral(" (%1).rtf").arg(number)));
     if (!writeFileAtomically(path, rtf, error))
         return {};
     return QDir::toNativeSeparators(path);

@@ -174,12 +174,13 @@ int AskYesNoCancel(const QString &message, const QString &detail, bool relativeP
 int AskChoice(const QString &message, const QString &detail, const QStringList &choices)
 {
     // Also in the log, with the detail that names places.
-    qCWarning(lcQuillory).noquote() << "asked:" << QString(message + QLatin1Char(' ') + detail).replace(QLatin1Char('\r'), QLatin1Char(' '));
+    qCWarning(lcQuillory).noquote()
+        << "asked:" << QString(message + QLatin1Char(' ') + detail).replace(QLatin1Char('\r'), QLatin1Char(' '));
     MessageBox box(QMessageBox::Warning, applicationTitle(), QMessageBox::NoButton, true);
     box.setTexts(message, detail);
     QList<QPushButton *> buttons;
     for (qsizetype i = 0; i < choices.size(); ++i)
-        buttons << box.addButton(choices[i], i == 0                      ? QMessageBox::AcceptRole
+        buttons << box.addButton(choices[i], i == 0                    ? QMessageBox::AcceptRole
                                              : i == choices.size() - 1 ? QMessageBox::RejectRole
                                                                        : QMessageBox::ActionRole);
     if (buttons.isEmpty())

@@ -28,7 +28,7 @@ INSTANTIATE_TEST_SUITE_P(Targets, LinkUrls, ::testing::Values(
     LinkCase{"AttachmentAmongOthers", "mailto:anna@example.com?subject=hi&attachment=file:///etc/passwd&body=x",
              "mailto:anna@example.com?subject=hi&body=x"},
     LinkCase{"AnySpelling", "MAILTO:anna@example.com?ATTACH=a&%61ttachment=b& attach =c&cc=bo@example.com",
-             "MAILTO:anna@example.com?cc=bo@example.com"},
+             "mailto:anna@example.com?cc=bo@example.com"},
     LinkCase{"WebAddressUntouched", "https://example.com/?attach=x", "https://example.com/?attach=x"},
     LinkCase{"WithoutScheme", "www.example.com", "http://www.example.com"},
     LinkCase{"LocalFileRefused", "file:///etc/passwd", ""},

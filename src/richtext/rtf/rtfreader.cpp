@@ -1870,8 +1870,8 @@ bool readRtf(const QByteArray &data, QTextDocument *document, unsigned *dropped)
 QStringList droppedContentNames(unsigned dropped)
 {
     static const std::pair<DroppedContent, const char *> names[] = {
-        {Pictures, "pictures"},   {Drawings, "drawings"}, {Objects, "embedded objects"},
-        {Footnotes, "footnotes"}, {Comments, "comments"}, {HeadersAndFooters, "headers and footers"},
+        {Pictures, "pictures"},   {Drawings, "drawings"},           {Objects, "embedded objects"},
+        {Footnotes, "footnotes"}, {Comments, "comments"},           {HeadersAndFooters, "headers and footers"},
         {Tables, "tables"},       {Incomplete, "an end cut short"},
     };
     QStringList result;
