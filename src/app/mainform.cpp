@@ -11,6 +11,7 @@
 #include "editing/panekeycommands.h"
 #include "editing/panekeyfilter.h"
 #include "editing/panekeys.h"
+#include "editing/unsavedclose.h"
 #include "platform/autostart.h"
 #include "platform/log.h"
 #include "platform/registry.h"
@@ -165,6 +166,7 @@ void Tnotesform::buildPanes()
         });
         // Queued: the drop finishes before any question is asked or the pane is replaced.
         connect(pane, &TRichEdit::filesDropped, this, &Tnotesform::HandleDroppedFiles, Qt::QueuedConnection);
+        filedrop::takeFileDragsAsCopies(*pane);
     }
     connect(Splitter1, &QSplitter::splitterMoved, this, &Tnotesform::Splitter1Moved);
     auto *layout = new QVBoxLayout(this);
@@ -335,7 +337,7 @@ void Tnotesform::changeEvent(QEvent *event)
 
 void Tnotesform::closeEvent(QCloseEvent *event)
 {
-    if (m_secondInstance || oktoquit()) {
+    if (m_secondInstance || mayClose()) {
         event->accept();
         QTimer::singleShot(0, qApp, &QCoreApplication::quit);
     } else {
@@ -345,8 +347,15 @@ void Tnotesform::closeEvent(QCloseEvent *event)
 
 void Tnotesform::Close2Click()
 {
-    if (oktoquit())
+    if (mayClose())
         QCoreApplication::quit();
+}
+
+bool Tnotesform::mayClose()
+{
+    QString failure;
+    return noteStore->saveBeforeQuitting(&failure) ||
+           unsavedclose::mayClose(*noteStore, *SaveDialog, *notes1, *notes2, failure);
 }
 
 void Tnotesform::FormDestroy()
@@ -586,8 +595,10 @@ Toptionsform *Tnotesform::optionsform() const
 
 bool Tnotesform::followDataFolder(bool carryNotes)
 {
-    claimDataFolder();
-    if (m_secondInstance)
+    // The folder left behind stays ours until the new one is; its holder is not asked anything,
+    // as a holder that does not answer would freeze the window.
+    if (m_instance->claimFolder(datapaths::DataFolder(), SingleInstance::Holder::LeaveAlone) !=
+        SingleInstance::Claim::Owned)
         return false;
     noteStore->followNewLocation(carryNotes);
     return true;

@@ -84,6 +84,8 @@ public:
     void FormResize();
     void Splitter1Moved();
     bool oktoquit() { return noteStore->saveBeforeQuitting(); }
+    // Closing asked for by the user: a note that cannot be written offers the ways out.
+    bool mayClose();
     void Close2Click();
     void OPen2Click();
     void FormDestroy();

@@ -2,10 +2,35 @@
 
 #include <QDesktopServices>
 #include <QUrl>
+#include <QUrlQuery>
 
 namespace shell {
 
-bool OpenLink(const QString &target)
+namespace {
+
+// A mail link without "attach" or "attachment" parameters, however they are spelt: a link in
+// a note must not have the mail program send one of the user's files.
+QUrl withoutAttachments(QUrl url)
+{
+    if (!url.hasQuery())
+        return url;
+    QUrlQuery query(url);
+    QUrlQuery kept;
+    for (const auto &[name, value] : query.queryItems(QUrl::FullyEncoded)) {
+        const QString plain = QUrl::fromPercentEncoding(name.toUtf8()).trimmed().toLower();
+        if (plain != QLatin1String("attach") && plain != QLatin1String("attachment"))
+            kept.addQueryItem(name, value);
+    }
+    if (kept.isEmpty())
+        url.setQuery(QString());
+    else
+        url.setQuery(kept.query(QUrl::FullyEncoded), QUrl::StrictMode);
+    return url;
+}
+
+} // namespace
+
+QUrl LinkUrl(const QString &target)
 {
     const QString trimmed = target.trimmed();
     QUrl url(trimmed, QUrl::StrictMode);
@@ -17,11 +42,17 @@ bool OpenLink(const QString &target)
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || !(scheme == QLatin1String("http") || scheme == QLatin1String("https")
                             || scheme == QLatin1String("ftp") || scheme == QLatin1String("mailto")))
-        return false;
+        return {};
     // A web address names a host; "http:///home/..." would be a local path in disguise.
     if (scheme != QLatin1String("mailto") && url.host().isEmpty())
-        return false;
-    return QDesktopServices::openUrl(url);
+        return {};
+    return scheme == QLatin1String("mailto") ? withoutAttachments(url) : url;
+}
+
+bool OpenLink(const QString &target)
+{
+    const QUrl url = LinkUrl(target);
+    return !url.isEmpty() && QDesktopServices::openUrl(url);
 }
 
 bool OpenLocalDocument(const QString &path)

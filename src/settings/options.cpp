@@ -1,6 +1,7 @@
 #include "settings/options.h"
 
 #include "editing/notefontdialog.h"
+#include "platform/registry.h"
 #include "settings/settingshost.h"
 #include "settings/settingsstore.h"
 #include "storage/datapaths.h"
@@ -10,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QColorDialog>
+#include <QDir>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -364,6 +366,12 @@ void Toptionsform::okbuttonClick()
         m_host.followDataFolder(false);
         ShowMessageBox(QStringLiteral("Another running Quillory keeps its notes in\r%1").arg(refused),
                        QStringLiteral("The notes stay in\r%1").arg(datapaths::DataFolder()));
+    } else if (datapaths::DataFolder() != folderBefore) {
+        RegistryKey key;
+        QString error;
+        if (!settingsstore::writeDataLocation(key, Settings.StoreDataInExeFolder, &error))
+            ShowError(
+                QStringLiteral("Cannot save the settings to %1.\r%2").arg(QDir::toNativeSeparators(key.path()), error));
     }
     if (Settings.Transparent)
         m_host.settransparent();

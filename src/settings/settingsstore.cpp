@@ -207,6 +207,12 @@ void writeStoredSettings(RegistryKey &key, const QRect &outerGeometry, const Set
     key.writeBinary(QStringLiteral("Font"), encodeNoteFontRecord(record));
 }
 
+bool writeDataLocation(RegistryKey &key, bool storeDataInExeFolder, QString *error)
+{
+    key.writeString(QStringLiteral("StoreDataInExeFolder"), switchText(storeDataInExeFolder));
+    return key.flush(error);
+}
+
 void setActiveFrom(NoteFontRecordValues &record, int currentNote)
 {
     if (currentNote == 2) {

@@ -100,6 +100,10 @@ std::optional<QRect> storedOuterGeometry(const OuterGeometry &stored, const QRec
 void writeStoredSettings(RegistryKey &key, const QRect &outerGeometry, const SettingsValues &settings,
                          const NoteFontRecordValues &record);
 
+// Writes only where the notes are kept, and flushes the key: a new data location is stored
+// when it is chosen, so that a crash cannot send the next start back to the old one.
+bool writeDataLocation(RegistryKey &key, bool storeDataInExeFolder, QString *error);
+
 // The pane that gets the caret next time, and where: the lower one only when it was the
 // last one clicked.
 void setActiveFrom(NoteFontRecordValues &record, int currentNote);

@@ -496,6 +496,7 @@ class QuilloryTestCase(unittest.TestCase):
         source = subprocess.Popen([DRAGSOURCE, "--at", "20,20", *args], env=self.env(),
                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         self.addCleanup(lambda: (source.kill(), source.wait(), source.stdout.close()))
+        self.dragsource = source  # its output says which action each drop took ("dropped 1": a copy)
         find = ["xdotool", "search", "--onlyvisible", "--name", "^quillory-dragsource$"]
         return wait_until(lambda: self.x.run(find, check=False).split(), 10, message="the drag source window")[0]
 

@@ -78,6 +78,27 @@ class FilesInAndOut(QuilloryTestCase):
         with open(target + ".TXT", "rb") as f:
             self.assertEqual(f.read(), "Gr\u00fc\u00dfe \u00e9\u20ac from a file\nsecond line\n".encode())
 
+    def test_a_file_dragged_with_shift_held_is_taken_as_a_copy(self):
+        """Shift asks for a move, after which the file manager would delete the file."""
+        dropped = os.path.join(self.home.root, "moved.txt")
+        with open(dropped, "w", encoding="utf-8") as f:
+            f.write("words of a file dragged with Shift\n")
+        self.start()
+        source = self.start_dragsource(dropped)
+        x, y, width, height = self.geometry()
+        self.x.run(["xdotool", "keydown", "shift"])
+        try:
+            self.drag_from(source, x + width // 2, y + height // 4)
+        finally:
+            self.x.run(["xdotool", "keyup", "shift"])
+        self.assertEqual(self.dragsource.stdout.readline().strip(), "ready")
+        self.assertEqual(self.dragsource.stdout.readline().strip(), "dropped 1", "taken as a copy (1), not a move (2)")
+        which = self.wait_dialog("^Quillory$")
+        self.activate(which)
+        self.key("space")  # Note 1
+        self.wait_note_contains(1, "words of a file dragged with Shift", timeout=10)
+        self.assertTrue(os.path.exists(dropped))
+
     def test_text_dragged_from_one_note_to_the_other_is_moved_as_text(self):
         self.start()
         self.activate()

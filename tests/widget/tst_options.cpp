@@ -3,6 +3,7 @@
 #include "app/mainform.h"
 #include "editing/notefontdialog.h"
 #include "richtext/richedit.h"
+#include "platform/registry.h"
 #include "platform/singleinstance.h"
 #include "settings/options.h"
 #include "settings/settingshost.h"
@@ -357,8 +358,12 @@ private slots:
         dialog.storewithexecb->click();
         QCOMPARE(dialog.recnotesfoldered->text(), home.dataFolder());
         dialog.storewithexecb->click();
+        QVERIFY(!RegistryKey(home.settingsPath()).exists());
         dialog.okbutton->click();
         QVERIFY(Settings.StoreDataInExeFolder);
+        // stored at once: after a crash the next start still finds the notes' new place
+        QCOMPARE(settingsstore::readStoredSettings(RegistryKey(home.settingsPath())).StoreDataInExeFolder,
+                 std::optional<bool>(true));
         QCOMPARE(host.savepathCalls, 1);
         QCOMPARE(host.follows, QList<bool>{true});
         QCOMPARE(datapaths::NotePrefix, datapaths::ExeFolder + "quillory_sav");
@@ -383,6 +388,7 @@ private slots:
         dialog.okbutton->click();
         QVERIFY(message.contains(datapaths::ExeFolder));
         QVERIFY(!Settings.StoreDataInExeFolder);
+        QVERIFY(!settingsstore::readStoredSettings(RegistryKey(home.settingsPath())).StoreDataInExeFolder);
         QCOMPARE(datapaths::NotePrefix, prefixBefore);
         QCOMPARE(host.follows, (QList<bool>{true, false}));
     }
@@ -816,11 +822,9 @@ private slots:
         QCOMPARE(kept.size(), 1);
         QVERIFY(notice.contains(kept.first()));
         QCOMPARE(readFile(exeFolder.filePath(kept.first())), QByteArray("{\\rtf1 notes of an earlier use}"));
-        // Both notes go there at the next autosave; nothing moved from the old place.
-        QVERIFY(form.notes1->Modified());
-        QVERIFY(form.notes2->Modified());
-        QVERIFY(form.noteStore->quietTimer().isActive());
-        form.savefile();
+        // Both notes are written there at once; nothing moved from the old place.
+        QVERIFY(!form.notes1->Modified());
+        QVERIFY(!form.notes2->Modified());
         QVERIFY(readFile(exeFolder.filePath("quillory_sav1.rtf")).contains("upper note"));
         QVERIFY(readFile(exeFolder.filePath("quillory_sav2.rtf")).contains("lower note"));
         QCOMPARE(readFile(home.notePath(1)), oldUpper);

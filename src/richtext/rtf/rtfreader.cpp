@@ -92,7 +92,8 @@ void Reader::run()
         }
         }
     }
-    finish(); // input ended inside groups: keep what was read
+    m_dropped |= Incomplete; // input ended inside groups: keep what was read, and say so
+    finish();
 }
 
 void Reader::controlWord()
@@ -396,9 +397,9 @@ bool readRtf(const QByteArray &data, QTextDocument *document, unsigned *dropped)
 QStringList droppedContentNames(unsigned dropped)
 {
     static const std::pair<DroppedContent, const char *> names[] = {
-        {Pictures, "pictures"},   {Drawings, "drawings"}, {Objects, "embedded objects"},
-        {Footnotes, "footnotes"}, {Comments, "comments"}, {HeadersAndFooters, "headers and footers"},
-        {Tables, "tables"},
+        {Pictures, "pictures"},   {Drawings, "drawings"},           {Objects, "embedded objects"},
+        {Footnotes, "footnotes"}, {Comments, "comments"},           {HeadersAndFooters, "headers and footers"},
+        {Tables, "tables"},       {Incomplete, "an end cut short"},
     };
     QStringList result;
     for (const auto &[flag, name] : names)
