@@ -21,6 +21,7 @@
 #include "storage/backups.h"
 #include "storage/clock.h"
 #include "widgets/aboutbox.h"
+#include "widgets/accessiblesplitter.h"
 #include "widgets/accessiblewindow.h"
 #include "widgets/dialogfocus.h"
 #include "widgets/helpopener.h"
@@ -50,6 +51,7 @@ Tnotesform::Tnotesform(const QStringList &arguments, QWidget *parent)
 {
     setObjectName(QStringLiteral("notesform"));
     installAccessibleWindowRole(); // a screen reader meets this widget as the program's window
+    installAccessibleSplitters();  // and the upper note before the lower one
     showFocusInDialogs();
     buildPanes();
     buildMenus();

@@ -6,6 +6,7 @@
 #include "richtext/notepictures.h"
 #include "platform/pastedfiles.h"
 #include "richtext/pastedrichtext.h"
+#include "richtext/plaintext.h"
 #include "richtext/rtf/rtfreader.h"
 #include "richtext/rtf/rtfwriter.h"
 
@@ -851,6 +852,8 @@ void TRichEdit::insertFromMimeData(const QMimeData *source)
 QMimeData *TRichEdit::createMimeDataFromSelection() const
 {
     QMimeData *data = QTextEdit::createMimeDataFromSelection();
+    // Qt's plain text keeps the document's own marks and runs a table's cells together.
+    data->setText(plaintext::ofSelection(textCursor()));
     notepictures::addSelectedPicture(textCursor(), data);
     return data;
 }
