@@ -1,6 +1,7 @@
 #include "richtext/richedit.h"
 
 #include "platform/atomicfile.h"
+#include "richtext/copiedselection.h"
 #include "richtext/lazytextlayout.h"
 #include "platform/log.h"
 #include "richtext/notepictures.h"
@@ -851,9 +852,7 @@ void TRichEdit::insertFromMimeData(const QMimeData *source)
 
 QMimeData *TRichEdit::createMimeDataFromSelection() const
 {
-    QMimeData *data = QTextEdit::createMimeDataFromSelection();
-    // Qt's plain text keeps the document's own marks and runs a table's cells together.
-    data->setText(plaintext::ofSelection(textCursor()));
+    auto *data = new CopiedSelection(QTextEdit::createMimeDataFromSelection(), plaintext::ofSelection(textCursor()));
     notepictures::addSelectedPicture(textCursor(), data);
     return data;
 }

@@ -1,6 +1,11 @@
 // Rich text as plain text for text files and the clipboard: tables as tab-separated rows, and
 // none of the document's own marks left.
 #include "richtext/plaintext.h"
+#include "richtext/richedit.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 
 #include <QImage>
 #include <QTextCursor>
@@ -91,4 +96,22 @@ TEST(PlainText, ParagraphsAndBreaksAsLineEnds)
     c.insertText(QStringLiteral("two") + QChar(QChar::LineSeparator) + QStringLiteral("three\u00a0four"));
     c.insertBlock();
     EXPECT_EQ(plaintext::of(document), QStringLiteral("one\ntwo\nthree\u00a0four\n"));
+}
+
+TEST(PlainText, CopiedTableOnTheClipboardAsTabbedRowsRichFormatsKept)
+{
+    TRichEdit pane;
+    std::unique_ptr<QTextDocument> source(tableNote());
+    QTextCursor all(source.get());
+    all.select(QTextCursor::Document);
+    QTextCursor(pane.document()).insertFragment(all.selection());
+    pane.selectAll();
+    pane.copy();
+    const QMimeData *copied = QApplication::clipboard()->mimeData();
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(copied->text(), QStringLiteral("before\na1\tb1\tc1\na2\t\tc2\nmore\nafter"));
+    // The rich formats are still there, and making them leaves the plain text as it is.
+    EXPECT_TRUE(copied->hasHtml());
+    EXPECT_TRUE(copied->html().contains(QStringLiteral("b1")));
+    EXPECT_FALSE(holdsInternalMarks(copied->text()));
 }
