@@ -5,11 +5,11 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QMimeData>
-
 #include <QImage>
+#include <QMimeData>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextTable>
 #include <gtest/gtest.h>
 
