@@ -23,6 +23,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyleOption>
+#include <QTextBlock>
 #include <QTest>
 #include <QToolButton>
 
