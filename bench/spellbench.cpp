@@ -1,0 +1,155 @@
+// Spelling checked as you type, in the real main window (offscreen): typing at the end of a
+// large note with checking on against off (each key, and each word's check after it, as the
+// idle time after a key runs it), and the first paint of a note with checking on against off.
+//   spellbench NOTE_5M.rtf NOTE_1M.rtf
+// Prints a Markdown table; nothing is asserted.
+#include "app/mainform.h"
+#include "editing/spellingmenu.h"
+#include "platform/registry.h"
+#include "richtext/richedit.h"
+#include "richtext/spellchecker.h"
+#include "richtext/spellmarks.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QKeyEvent>
+#include <QTemporaryDir>
+#include <QTextCursor>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// A fresh home for each measurement, holding the note and the spelling setting.
+struct Home {
+    Home(const QString &note, bool spelling)
+    {
+        for (const char *name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"})
+            qputenv(name, QFile::encodeName(dir.path() + QLatin1Char('/') + QLatin1String(name)));
+        const QString data = dir.path() + QStringLiteral("/XDG_DATA_HOME/Marrowby/quillory/");
+        QDir().mkpath(data);
+        QFile::copy(note, data + QStringLiteral("quillory_sav1.rtf"));
+        RegistryKey key(dir.path() + QStringLiteral("/XDG_CONFIG_HOME/Marrowby/Quillory.ini"));
+        key.writeString(QStringLiteral("SpellCheck"), spelling ? QStringLiteral("1") : QStringLiteral("0"));
+        key.writeString(QStringLiteral("SpellLanguage"), QStringLiteral("en_US"));
+        key.flush(nullptr);
+    }
+    QTemporaryDir dir;
+};
+
+void key(TRichEdit *pane, QChar c)
+{
+    QKeyEvent press(QEvent::KeyPress, c == QLatin1Char(' ') ? Qt::Key_Space : Qt::Key_A, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(pane, &press);
+    QKeyEvent release(QEvent::KeyRelease, c == QLatin1Char(' ') ? Qt::Key_Space : Qt::Key_A, Qt::NoModifier,
+                      QString(c));
+    QApplication::sendEvent(pane, &release);
+    QApplication::processEvents();
+}
+
+double msTaken(const std::function<void()> &work)
+{
+    QElapsedTimer clock;
+    clock.start();
+    work();
+    return clock.nsecsElapsed() / 1e6;
+}
+
+// Typing a sentence with mistakes at the end of the note: the time of all keys and of the
+// check after each word.
+double msTyping(const QString &note, bool spelling)
+{
+    Home home(note, spelling);
+    Tnotesform form;
+    form.show();
+    QApplication::processEvents();
+    SpellChecker &checker = form.findChild<SpellingMenu *>()->checker();
+    QElapsedTimer wait;
+    wait.start();
+    while (spelling && !checker.isReady() && wait.elapsed() < 10000) {
+        checker.waitUntilLoaded();
+        QApplication::processEvents();
+    }
+    TRichEdit *pane = form.notes1;
+    pane->setFocus();
+    pane->moveCursor(QTextCursor::End);
+    pane->ensureCursorVisible();
+    QApplication::processEvents();
+    SpellMarks *marks = SpellMarks::of(*pane);
+    marks->checkShown();
+    const QString sentence = QStringLiteral(" teh quikc brown fox jumsp over the lazy dgo ");
+    double total = 0;
+    for (const QChar c : sentence) {
+        total += msTaken([&] { key(pane, c); });
+        if (c == QLatin1Char(' '))
+            total += msTaken([&] { marks->checkShown(); }); // what the idle time runs
+    }
+    if (spelling && marks->shownMarks().isEmpty())
+        std::fprintf(stderr, "no marks shown: checking did not run\n");
+    return total;
+}
+
+// From making the window to its upper note's first paint.
+double msFirstPaint(const QString &note, bool spelling)
+{
+    Home home(note, spelling);
+    QElapsedTimer clock;
+    clock.start();
+    Tnotesform form;
+    form.show();
+    struct Painted : QObject {
+        bool done = false;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                done = true;
+            return false;
+        }
+    } painted;
+    form.notes1->viewport()->installEventFilter(&painted);
+    while (!painted.done)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    const double ms = clock.nsecsElapsed() / 1e6;
+    // Let the dictionary finish loading before the window goes.
+    form.findChild<SpellingMenu *>()->checker().waitUntilLoaded();
+    return ms;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: spellbench NOTE_5M.rtf NOTE_1M.rtf\n");
+        return 2;
+    }
+    const QString note5m = QString::fromLocal8Bit(argv[1]);
+    const QString note1m = QString::fromLocal8Bit(argv[2]);
+    const int runs = 7;
+    std::vector<double> typeOn, typeOff, paintOn, paintOff;
+    for (int run = 0; run < runs; ++run) { // turn about, so that a busy moment hits both
+        typeOff.push_back(msTyping(note5m, false));
+        typeOn.push_back(msTyping(note5m, true));
+        paintOff.push_back(msFirstPaint(note1m, false));
+        paintOn.push_back(msFirstPaint(note1m, true));
+    }
+    std::printf("| step (median of %d) | checking off | checking on | on ÷ off |\n|---|---|---|---|\n", runs);
+    std::printf("| typing 45 characters at the end of the 5 MB note, with each word's check | %.1f ms | %.1f ms | "
+                "%.2f |\n",
+                median(typeOff), median(typeOn), median(typeOn) / median(typeOff));
+    std::printf("| first paint of the 1 MB note | %.1f ms | %.1f ms | %.2f |\n", median(paintOff), median(paintOn),
+                median(paintOn) / median(paintOff));
+    return 0;
+}
