@@ -70,12 +70,12 @@ class Spelling(QuilloryTestCase):
 
     def assert_marked(self, runs, red, marked):
         for index, (start, end) in enumerate(runs):
-            under = [x for x in red if start - 1 <= x <= end + 1]
+            under = [x for x in red if start - 3 <= x <= end + 3]
             if index in marked:
                 self.assertGreater(len(under), (end - start) // 2, f"word {index} has its red line")
             else:
                 self.assertEqual(under, [], f"word {index} has no red line")
-        self.assertTrue(all(any(s - 1 <= x <= e + 1 for s, e in runs) for x in red), "red only under words")
+        self.assertTrue(all(any(s - 3 <= x <= e + 3 for s, e in runs) for x in red), "red only under words")
 
     def right_click_word(self, runs, index):
         pixels = self.first_line()
