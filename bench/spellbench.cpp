@@ -66,20 +66,22 @@ double msTaken(const std::function<void()> &work)
     return clock.nsecsElapsed() / 1e6;
 }
 
-// Typing a sentence with mistakes at the end of the note: the time of all keys and of the
-// check after each word.
-double msTyping(const QString &note, bool spelling)
+// Typing a sentence with mistakes at the end of the note, checking turned on and off in turns
+// in the same window: the time of all keys and of the check after each word (what the idle
+// time after a key runs), median of each.
+std::pair<double, double> msTyping(const QString &note, int rounds)
 {
-    Home home(note, spelling);
+    Home home(note, true);
     Tnotesform form;
     form.show();
     QApplication::processEvents();
-    SpellChecker &checker = form.findChild<SpellingMenu *>()->checker();
+    SpellingMenu *spelling = form.findChild<SpellingMenu *>();
+    SpellChecker &checker = spelling->checker();
     QElapsedTimer wait;
     wait.start();
-    while (spelling && !checker.isReady() && wait.elapsed() < 10000) {
+    while (!checker.isReady() && wait.elapsed() < 20000) {
         checker.waitUntilLoaded();
-        QApplication::processEvents();
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
     }
     TRichEdit *pane = form.notes1;
     pane->setFocus();
@@ -87,17 +89,24 @@ double msTyping(const QString &note, bool spelling)
     pane->ensureCursorVisible();
     QApplication::processEvents();
     SpellMarks *marks = SpellMarks::of(*pane);
-    marks->checkShown();
     const QString sentence = QStringLiteral(" teh quikc brown fox jumsp over the lazy dgo ");
-    double total = 0;
-    for (const QChar c : sentence) {
-        total += msTaken([&] { key(pane, c); });
-        if (c == QLatin1Char(' '))
-            total += msTaken([&] { marks->checkShown(); }); // what the idle time runs
+    std::vector<double> on, off;
+    for (int round = 0; round < 2 * rounds; ++round) {
+        const bool checking = round % 2 == 0;
+        spelling->apply(checking, QStringLiteral("en_US"));
+        QApplication::processEvents();
+        marks->checkShown();
+        double total = 0;
+        for (const QChar c : sentence) {
+            total += msTaken([&] { key(pane, c); });
+            if (c == QLatin1Char(' '))
+                total += msTaken([&] { marks->checkShown(); });
+        }
+        if (checking && marks->shownMarks().isEmpty())
+            std::fprintf(stderr, "no marks shown: checking did not run\n");
+        (checking ? on : off).push_back(total);
     }
-    if (spelling && marks->shownMarks().isEmpty())
-        std::fprintf(stderr, "no marks shown: checking did not run\n");
-    return total;
+    return {median(off), median(on)};
 }
 
 // From making the window to its upper note's first paint.
@@ -138,18 +147,17 @@ int main(int argc, char **argv)
     const QString note5m = QString::fromLocal8Bit(argv[1]);
     const QString note1m = QString::fromLocal8Bit(argv[2]);
     const int runs = 7;
-    std::vector<double> typeOn, typeOff, paintOn, paintOff;
+    const auto [typeOff, typeOn] = msTyping(note5m, 15);
+    std::vector<double> paintOn, paintOff;
     for (int run = 0; run < runs; ++run) { // turn about, so that a busy moment hits both
-        typeOff.push_back(msTyping(note5m, false));
-        typeOn.push_back(msTyping(note5m, true));
         paintOff.push_back(msFirstPaint(note1m, false));
         paintOn.push_back(msFirstPaint(note1m, true));
     }
-    std::printf("| step (median of %d) | checking off | checking on | on ÷ off |\n|---|---|---|---|\n", runs);
-    std::printf("| typing 45 characters at the end of the 5 MB note, with each word's check | %.1f ms | %.1f ms | "
-                "%.2f |\n",
-                median(typeOff), median(typeOn), median(typeOn) / median(typeOff));
-    std::printf("| first paint of the 1 MB note | %.1f ms | %.1f ms | %.2f |\n", median(paintOff), median(paintOn),
-                median(paintOn) / median(paintOff));
+    std::printf("| step | checking off | checking on | on ÷ off |\n|---|---|---|---|\n");
+    std::printf("| typing 45 characters at the end of the 5 MB note, with each word's check (median of 15) | "
+                "%.1f ms | %.1f ms | %.2f |\n",
+                typeOff, typeOn, typeOn / typeOff);
+    std::printf("| first paint of the 1 MB note (median of %d) | %.1f ms | %.1f ms | %.2f |\n", runs, median(paintOff),
+                median(paintOn), median(paintOn) / median(paintOff));
     return 0;
 }

@@ -22,8 +22,8 @@ SpellingMenu::SpellingMenu(QMenu &menu, QAction *before, const QList<TRichEdit *
     , m_panes(panes)
 {
     if (!m_checker)
-        m_checker = new SpellChecker(spellingfolders::dictionaryFolders(), spellingfolders::personalDictionaryPath(),
-                                     this);
+        m_checker =
+            new SpellChecker(spellingfolders::dictionaryFolders(), spellingfolders::personalDictionaryPath(), this);
     m_submenu = new QMenu(QStringLiteral("Spelling"), &menu);
     m_submenu->setObjectName(QStringLiteral("spellingMenu"));
     m_submenu->menuAction()->setObjectName(QStringLiteral("spellingMenuItem"));
@@ -75,8 +75,8 @@ bool SpellingMenu::eventFilter(QObject *watched, QEvent *event)
             if (pane->viewport() != watched)
                 continue;
             // Only a click on the text itself names a word: not one beside or below it.
-            const QPointF at = mouse->position() + QPointF(pane->horizontalScrollBar()->value(),
-                                                           pane->verticalScrollBar()->value());
+            const QPointF at =
+                mouse->position() + QPointF(pane->horizontalScrollBar()->value(), pane->verticalScrollBar()->value());
             m_clickPane = mouse->button() == Qt::RightButton ? pane : nullptr;
             m_clickPosition = pane->document()->documentLayout()->hitTest(at, Qt::ExactHit);
         }
@@ -100,8 +100,7 @@ void SpellingMenu::prepare(TRichEdit &pane)
     const int position = m_clickPane == &pane ? m_clickPosition : pane.textCursor().position();
     m_clickPane = nullptr;
     SpellMarks *marks = SpellMarks::of(pane);
-    const std::optional<Misspelling> word =
-        marks && position >= 0 ? marks->misspellingAt(position) : std::nullopt;
+    const std::optional<Misspelling> word = marks && position >= 0 ? marks->misspellingAt(position) : std::nullopt;
     if (!word)
         return;
     QAction *top = m_menu.actions().value(0);
@@ -118,7 +117,8 @@ void SpellingMenu::prepare(TRichEdit &pane)
         QFont bold = item->font();
         bold.setBold(true);
         item->setFont(bold);
-        connect(item, &QAction::triggered, marks, [marks, word = *word, suggestion] { marks->replace(word, suggestion); });
+        connect(item, &QAction::triggered, marks,
+                [marks, word = *word, suggestion] { marks->replace(word, suggestion); });
     }
     if (suggestions.isEmpty())
         add(QStringLiteral("No suggestions"), "spellNoSuggestions")->setEnabled(false);

@@ -19,7 +19,8 @@ QString affixFile(const QStringList &folders, const QString &dictionary)
 {
     for (const QString &folder : folders) {
         const QString aff = folder + QLatin1Char('/') + dictionary + QStringLiteral(".aff");
-        if (QFileInfo::exists(aff) && QFileInfo::exists(folder + QLatin1Char('/') + dictionary + QStringLiteral(".dic")))
+        if (QFileInfo::exists(aff) &&
+            QFileInfo::exists(folder + QLatin1Char('/') + dictionary + QStringLiteral(".dic")))
             return aff;
     }
     return {};

@@ -70,7 +70,7 @@ private:
     quint64 m_generation = 0; // of the dictionary chosen last; a load for an earlier one is dropped
     bool m_loading = false;
     std::thread m_loader;
-    QStringList m_personal; // in the file's order
-    QString m_unreadable;   // why the personal dictionary could not be read; it is then never written
+    QStringList m_personal;   // in the file's order
+    QString m_unreadable;     // why the personal dictionary could not be read; it is then never written
     QSet<QString> m_accepted; // personal and ignored words
 };

@@ -164,8 +164,12 @@ void SpellMarks::contentsChange(int position, int removed, int added)
 void SpellMarks::caretMoved()
 {
     if (m_typing && m_pane.textCursor().position() != m_caretAfterEdit) {
-        m_typing = false; // the word typed last is left: it may show its line now
-        m_pane.viewport()->update();
+        // The word typed last is left: its line may show now. Only that line is painted again.
+        m_typing = false;
+        QTextCursor left(m_document);
+        left.setPosition(std::min(m_caretAfterEdit, m_document->characterCount() - 1));
+        const QRect line = m_pane.cursorRect(left);
+        m_pane.viewport()->update(0, line.top(), m_pane.viewport()->width(), line.height() + 4);
     }
 }
 
@@ -177,12 +181,14 @@ bool SpellMarks::hiddenAtCaret(int start, int length) const
     return start <= caret && caret <= start + length;
 }
 
-template <typename Visit> void SpellMarks::forShownBlocks(Visit visit) const
+template <typename Visit> void SpellMarks::forShownBlocks(Visit visit, const QRect &area) const
 {
     QAbstractTextDocumentLayout *layout = m_document->documentLayout();
-    const double top = m_pane.verticalScrollBar()->value();
-    const double bottom = top + m_pane.viewport()->height();
-    for (QTextBlock block = m_pane.cursorForPosition(QPoint(0, 0)).block(); block.isValid(); block = block.next()) {
+    const QRect band = area.isNull() ? m_pane.viewport()->rect() : area;
+    const double top = m_pane.verticalScrollBar()->value() + band.top();
+    const double bottom = m_pane.verticalScrollBar()->value() + band.bottom() + 1;
+    for (QTextBlock block = m_pane.cursorForPosition(QPoint(0, band.top())).block(); block.isValid();
+         block = block.next()) {
         const QRectF rect = layout->blockBoundingRect(block);
         if (rect.top() > bottom)
             break;
@@ -191,6 +197,10 @@ template <typename Visit> void SpellMarks::forShownBlocks(Visit visit) const
         // A paragraph of ordinary length is checked whole; of a long one only the lines shown,
         // once they are laid out (a paint lays them out; the next idle check finds them).
         const int length = block.length() - 1;
+        if (length <= wholeParagraph) {
+            visit(block, rect.topLeft(), 0, length);
+            continue;
+        }
         const QTextLayout *lines = block.layout();
         int from = -1, to = 0, laidOut = 0;
         for (int i = 0; i < lines->lineCount(); ++i) {
@@ -203,9 +213,7 @@ template <typename Visit> void SpellMarks::forShownBlocks(Visit visit) const
                 from = line.textStart();
             to = line.textStart() + line.textLength();
         }
-        if (length <= wholeParagraph)
-            visit(block, rect.topLeft(), 0, length);
-        else if (from >= 0 && laidOut >= length)
+        if (from >= 0 && laidOut >= length)
             visit(block, rect.topLeft(), from, to);
     }
 }
@@ -266,33 +274,38 @@ void SpellMarks::paint(const QRect &area)
 {
     if (!m_checker.isReady() || !followDocument())
         return;
-    QPainter painter(m_pane.viewport());
-    painter.setClipRect(area);
-    painter.setPen(QPen(QColor(255, 0, 0), 1));
+    std::optional<QPainter> painter; // only when there is a line to draw
     const QPointF scroll(m_pane.horizontalScrollBar()->value(), m_pane.verticalScrollBar()->value());
-    forShownBlocks([&](const QTextBlock &block, QPointF origin, int, int) {
-        const BlockMarks *marks = marksOf(block);
-        if (!marks || marks->generation != m_generation)
-            return;
-        const QTextLayout *lines = block.layout();
-        for (const Word &word : marks->words) {
-            if (hiddenAtCaret(block.position() + word.start, word.length))
-                continue;
-            // A word broken over lines is marked on each of them.
-            for (int at = word.start, end = word.start + word.length; at < end;) {
-                const QTextLine line = lines->lineForTextPosition(at);
-                if (!line.isValid())
-                    break;
-                const int partEnd = std::min(end, line.textStart() + line.textLength());
-                const double x1 = line.cursorToX(at), x2 = line.cursorToX(partEnd);
-                const QPointF base = origin - scroll + QPointF(0, line.y() + line.ascent() + 1);
-                drawWave(painter, base.x() + std::min(x1, x2), base.x() + std::max(x1, x2), base.y());
-                if (partEnd <= at)
-                    break;
-                at = partEnd;
+    forShownBlocks(
+        [&](const QTextBlock &block, QPointF origin, int, int) {
+            const BlockMarks *marks = marksOf(block);
+            if (!marks || marks->generation != m_generation || marks->words.isEmpty())
+                return;
+            const QTextLayout *lines = block.layout();
+            for (const Word &word : marks->words) {
+                if (hiddenAtCaret(block.position() + word.start, word.length))
+                    continue;
+                // A word broken over lines is marked on each of them.
+                for (int at = word.start, end = word.start + word.length; at < end;) {
+                    const QTextLine line = lines->lineForTextPosition(at);
+                    if (!line.isValid())
+                        break;
+                    const int partEnd = std::min(end, line.textStart() + line.textLength());
+                    const double x1 = line.cursorToX(at), x2 = line.cursorToX(partEnd);
+                    const QPointF base = origin - scroll + QPointF(0, line.y() + line.ascent() + 1);
+                    if (!painter) {
+                        painter.emplace(m_pane.viewport());
+                        painter->setClipRect(area);
+                        painter->setPen(QPen(QColor(255, 0, 0), 1));
+                    }
+                    drawWave(*painter, base.x() + std::min(x1, x2), base.x() + std::max(x1, x2), base.y());
+                    if (partEnd <= at)
+                        break;
+                    at = partEnd;
+                }
             }
-        }
-    });
+        },
+        area);
 }
 
 std::optional<Misspelling> SpellMarks::misspellingAt(int position) const

@@ -55,8 +55,9 @@ private:
     void caretMoved();
     void paint(const QRect &area);
     void recheckAll();
-    // Blocks meeting the viewport, with the part of each that shows [from, to).
-    template <typename Visit> void forShownBlocks(Visit visit) const;
+    // Blocks meeting the viewport (or the part of it given), with the part of each that
+    // shows [from, to).
+    template <typename Visit> void forShownBlocks(Visit visit, const QRect &area = QRect()) const;
     bool checkBlock(const QTextBlock &block, int from, int to);
     bool hiddenAtCaret(int start, int length) const;
 

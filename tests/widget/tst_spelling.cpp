@@ -93,7 +93,7 @@ void SpellingTest::makePane(const QString &text)
     m_pane->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_pane));
     m_pane->setPlainText(text);
-    m_pane->setSelStart(0); // the caret is not in a word being typed
+    m_pane->setSelStart(0);            // the caret is not in a word being typed
     QCoreApplication::processEvents(); // the pane lays out and shows the text
     m_marks->checkShown();
 }
@@ -203,7 +203,8 @@ void SpellingTest::menuOrderAndReplacement()
     const int suggestions = items.indexOf("Add to dictionary");
     QVERIFY(suggestions >= 1 && suggestions <= SpellingMenu::mostSuggestions);
     QCOMPARE(items.first(), QStringLiteral("the"));
-    QCOMPARE(items.mid(suggestions), (QStringList{"Add to dictionary", "Ignore", "-", "Undo", "-", "Spelling", "Settings"}));
+    QCOMPARE(items.mid(suggestions),
+             (QStringList{"Add to dictionary", "Ignore", "-", "Undo", "-", "Spelling", "Settings"}));
 
     // Opened again, the word items are not doubled.
     spelling.prepare(*m_pane);
