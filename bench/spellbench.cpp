@@ -91,6 +91,7 @@ std::pair<double, double> msTyping(const QString &note, int rounds)
     SpellMarks *marks = SpellMarks::of(*pane);
     const QString sentence = QStringLiteral(" teh quikc brown fox jumsp over the lazy dgo ");
     std::vector<double> on, off;
+    double checksOn = 0, checksOff = 0;
     for (int round = 0; round < 2 * rounds; ++round) {
         const bool checking = round % 2 == 0;
         spelling->apply(checking, QStringLiteral("en_US"));
@@ -99,13 +100,18 @@ std::pair<double, double> msTyping(const QString &note, int rounds)
         double total = 0;
         for (const QChar c : sentence) {
             total += msTaken([&] { key(pane, c); });
-            if (c == QLatin1Char(' '))
-                total += msTaken([&] { marks->checkShown(); });
+            if (c == QLatin1Char(' ')) {
+                const double check = msTaken([&] { marks->checkShown(); });
+                total += check;
+                (checking ? checksOn : checksOff) += check;
+            }
         }
         if (checking && marks->shownMarks().isEmpty())
             std::fprintf(stderr, "no marks shown: checking did not run\n");
         (checking ? on : off).push_back(total);
     }
+    std::fprintf(stderr, "of which the checks after each word, all rounds: %.1f ms on, %.1f ms off\n", checksOn,
+                 checksOff);
     return {median(off), median(on)};
 }
 

@@ -23,9 +23,10 @@ using spellingwords::Word;
 // What was found in a block, kept with it: never part of its text or formats.
 struct BlockMarks : QTextBlockUserData {
     quint64 generation = 0;
-    bool stale = true;
-    int from = 0, to = 0; // the part checked, within the block
-    QList<Word> words;    // misspelled, within the block
+    bool stale = true;               // the whole part checked is to be checked again
+    int dirtyFrom = 0, dirtyTo = -1; // else only this part, edited since (empty when to < from)
+    int from = 0, to = 0;            // the part checked, within the block
+    QList<Word> words;               // misspelled, within the block
 };
 
 BlockMarks *marksOf(const QTextBlock &block)
@@ -140,8 +141,23 @@ void SpellMarks::contentsChange(int position, int removed, int added)
     const bool oneBlock = first == last;
     for (QTextBlock block = first; block.isValid(); block = block.next()) {
         if (BlockMarks *marks = marksOf(block)) {
-            marks->stale = true;
             const int at = position - block.position();
+            if (oneBlock && !marks->stale) { // typing: only the words around the edit
+                const int delta = added - removed;
+                if (marks->dirtyTo >= marks->dirtyFrom) {
+                    if (marks->dirtyFrom > at)
+                        marks->dirtyFrom = std::max(at, marks->dirtyFrom + delta);
+                    if (marks->dirtyTo > at)
+                        marks->dirtyTo = std::max(at, marks->dirtyTo + delta);
+                    marks->dirtyFrom = std::min(marks->dirtyFrom, at);
+                    marks->dirtyTo = std::max(marks->dirtyTo, at + added);
+                } else {
+                    marks->dirtyFrom = at;
+                    marks->dirtyTo = at + added;
+                }
+            } else {
+                marks->stale = true;
+            }
             QList<Word> kept;
             for (const Word &word : std::as_const(marks->words)) {
                 if (block != first)
@@ -225,20 +241,39 @@ bool SpellMarks::checkBlock(const QTextBlock &block, int from, int to)
         marks = new BlockMarks;
         const_cast<QTextBlock &>(block).setUserData(marks);
     }
-    if (!marks->stale && marks->generation == m_generation && marks->from <= from && to <= marks->to)
+    const bool current = !marks->stale && marks->generation == m_generation && marks->from <= from && to <= marks->to;
+    if (current && marks->dirtyTo < marks->dirtyFrom)
         return false;
+    // Everything asked for, or after typing only the words around what was typed.
+    const int checkFrom = current ? marks->dirtyFrom : from;
+    const int checkTo = current ? marks->dirtyTo : to;
     int offset = 0;
-    const QString text = blockSlice(block, from, to, &offset);
-    QList<Word> misspelled;
-    for (const Word &word : spellingwords::wordsToCheck(text, from - offset, to - offset)) {
+    const QString text = blockSlice(block, checkFrom, checkTo, &offset);
+    QList<Word> found;
+    int spanFrom = checkFrom, spanTo = checkTo;
+    for (const Word &word : spellingwords::wordsToCheck(text, checkFrom - offset, checkTo - offset)) {
+        spanFrom = std::min(spanFrom, word.start + offset);
+        spanTo = std::max(spanTo, word.start + offset + word.length);
         if (!m_checker.isCorrect(text.mid(word.start, word.length)))
-            misspelled.append({word.start + offset, word.length});
+            found.append({word.start + offset, word.length});
+    }
+    QList<Word> misspelled;
+    if (current) { // the marks outside the words checked stay
+        for (const Word &word : std::as_const(marks->words))
+            if (word.start + word.length < spanFrom || word.start > spanTo)
+                misspelled.append(word);
+        misspelled.append(found);
+        std::sort(misspelled.begin(), misspelled.end(), [](const Word &a, const Word &b) { return a.start < b.start; });
+    } else {
+        misspelled = found;
+        marks->from = from;
+        marks->to = to;
     }
     const bool changed = misspelled != marks->words;
     marks->words = misspelled;
-    marks->from = from;
-    marks->to = to;
     marks->stale = false;
+    marks->dirtyFrom = 0;
+    marks->dirtyTo = -1;
     marks->generation = m_generation;
     return changed;
 }
@@ -291,6 +326,11 @@ void SpellMarks::paint(const QRect &area)
                     if (!line.isValid())
                         break;
                     const int partEnd = std::min(end, line.textStart() + line.textLength());
+                    const double lineTop = origin.y() - scroll.y() + line.y();
+                    if (lineTop > area.bottom() + 1 || lineTop + line.height() + 4 < area.top()) {
+                        at = std::max(partEnd, at + 1);
+                        continue;
+                    }
                     const double x1 = line.cursorToX(at), x2 = line.cursorToX(partEnd);
                     const QPointF base = origin - scroll + QPointF(0, line.y() + line.ascent() + 1);
                     if (!painter) {
