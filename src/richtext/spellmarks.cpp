@@ -1,5 +1,6 @@
 #include "richtext/spellmarks.h"
 
+#include "richtext/lazytextlayout.h"
 #include "richtext/richedit.h"
 #include "richtext/spellchecker.h"
 #include "richtext/spellingwords.h"
@@ -203,8 +204,11 @@ template <typename Visit> void SpellMarks::forShownBlocks(Visit visit, const QRe
     const QRect band = area.isNull() ? m_pane.viewport()->rect() : area;
     const double top = m_pane.verticalScrollBar()->value() + band.top();
     const double bottom = m_pane.verticalScrollBar()->value() + band.bottom() + 1;
-    for (QTextBlock block = m_pane.cursorForPosition(QPoint(0, band.top())).block(); block.isValid();
-         block = block.next()) {
+    // The first block shown: from the panes' own layout by its heights, else by a hit test.
+    LazyTextLayout *lazy = m_pane.lazyLayout();
+    QTextBlock first = lazy ? m_document->findBlockByNumber(lazy->blockAt(top))
+                            : m_pane.cursorForPosition(QPoint(0, band.top())).block();
+    for (QTextBlock block = first; block.isValid(); block = block.next()) {
         const QRectF rect = layout->blockBoundingRect(block);
         if (rect.top() > bottom)
             break;
