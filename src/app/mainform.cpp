@@ -11,6 +11,7 @@
 #include "editing/panekeycommands.h"
 #include "editing/panekeyfilter.h"
 #include "editing/panekeys.h"
+#include "editing/spellingmenu.h"
 #include "editing/unsavedclose.h"
 #include "platform/autostart.h"
 #include "platform/log.h"
@@ -259,6 +260,9 @@ void Tnotesform::buildMenus()
     about = item(editorpopup, "about", QStringLiteral("About this program"), &Tnotesform::abtClick);
     separator(editorpopup, "N3");
     Close3 = item(editorpopup, "Close3", QStringLiteral("Close"), &Tnotesform::Close2Click);
+
+    m_spelling = new SpellingMenu(*editorpopup, options, {notes1, notes2}, this);
+    connect(m_spelling, &SpellingMenu::settingsChanged, this, &Tnotesform::writeregistry);
 }
 
 // ---- geometry -----------------------------------------------------------------------------
@@ -386,6 +390,7 @@ void Tnotesform::readregistry()
     if (const auto outer = settingsstore::storedOuterGeometry(stored.geometry, m_placement->wantedOuter()))
         m_placement->applyStored(*outer);
     settingsstore::applyStoredSettings(stored, Settings);
+    m_spelling->apply(Settings.SpellCheck, Settings.SpellLanguage);
     if (stored.font && m_appearance->applyFontRecord(*stored.font)) {
         NoteFontRecord = *stored.font;
         ColorKey = stored.font->ColorKey;
@@ -400,6 +405,8 @@ void Tnotesform::writeregistry()
     m_appearance->fillFontRecord(record);
     record.ColorKey = ColorKey;
     settingsstore::setActiveFrom(record, CurrentNote);
+    Settings.SpellCheck = m_spelling->enabled();
+    Settings.SpellLanguage = m_spelling->choice();
 
     RegistryKey key;
     settingsstore::writeStoredSettings(key, frameGeometry(), Settings, record);
@@ -462,6 +469,7 @@ void Tnotesform::editorpopupPopup()
                                      .shellDivider = shelldiv,
                                      .selectAll = SelectAll1,
                                      .saveSelection = saveselas});
+    m_spelling->prepare(*CurrentPane);
 }
 
 void Tnotesform::Cut1Click()

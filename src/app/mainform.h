@@ -33,6 +33,7 @@ class QSplitter;
 class QSystemTrayIcon;
 class QTimer;
 class SingleInstance;
+class SpellingMenu;
 class TRichEdit;
 class TmbAboutDialog;
 struct NoteFontRecordValues;
@@ -230,4 +231,7 @@ private:
 
     // ---- files in and out ----
     std::unique_ptr<ExportDialog> m_exportDialog; // owns SaveDialog
+
+    // ---- spelling: the marks in the panes, its part of the note menu ----
+    SpellingMenu *m_spelling = nullptr;
 };

@@ -99,7 +99,7 @@ private slots:
                  QStringList({"Undo", "-", "Insert", "-", "Save note as . .  .", "-", "Clear this note",
                               "Clear this note (recycle)", "-", "Send email", "Open URL", "-", "&Find", "&Replace",
                               "-", "Cut", "Delete (recycle)", "Copy", "Paste", "-", "Select All",
-                              "Save selection as . . .", "-", "Font", "Use default font", "-", "Settings",
+                              "Save selection as . . .", "-", "Font", "Use default font", "-", "Spelling", "Settings",
                               "Create backup of notes", "-", "Help with this program", "About this program", "-",
                               "Close"}));
         const QList<QPair<QAction *, QKeySequence>> shortcuts = {
