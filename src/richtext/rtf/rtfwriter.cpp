@@ -81,7 +81,7 @@ private:
     void table(QTextTable *table, int from, int to);
     qsizetype pictureBytes(int from, int to) const;
     QByteArray paragraphWords(const QTextBlock &block);
-    void listLabel(const QTextBlock &block, QTextList *list);
+    void listLabel(const QTextBlock &block, QTextList *list, bool restated);
     void switchTo(const RunProps &run);
     void text(QStringView text);
     void number(int n);
@@ -167,9 +167,12 @@ RunProps Writer::resolve(const QTextCharFormat &f)
         r.underline = m_default.underline() ? QTextCharFormat::SingleUnderline : 0;
     if (r.underline == QTextCharFormat::SpellCheckUnderline)
         r.underline = 0; // a squiggle of the spell checker, not the user's formatting
-    if (f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().style() != Qt::NoBrush)
+    // A see-through colour is no colour: written, it would come back black.
+    if (f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().style() != Qt::NoBrush &&
+        f.foreground().color().alpha() > 0)
         r.foreground = colorIndex(f.foreground().color());
-    if (f.hasProperty(QTextFormat::BackgroundBrush) && f.background().style() != Qt::NoBrush)
+    if (f.hasProperty(QTextFormat::BackgroundBrush) && f.background().style() != Qt::NoBrush &&
+        f.background().color().alpha() > 0)
         r.background = colorIndex(f.background().color());
     if (f.verticalAlignment() == QTextCharFormat::AlignSuperScript)
         r.vertical = 1;
@@ -418,13 +421,14 @@ QByteArray Writer::paragraphWords(const QTextBlock &block)
     return w;
 }
 
-void Writer::listLabel(const QTextBlock &block, QTextList *list)
+void Writer::listLabel(const QTextBlock &block, QTextList *list, bool restated)
 {
     // RichEdit's form: {\pntext label\tab} on every item, {\*\pn ...} on the first.
     const QTextListFormat lf = list->format();
     const bool bullet = lf.style() == QTextListFormat::ListDisc || lf.style() == QTextListFormat::ListCircle ||
                         lf.style() == QTextListFormat::ListSquare;
-    const bool first = list != m_lastList;
+    // The numbering goes with every \pard in a list: a reader takes a bare \pard as its end.
+    const bool first = list != m_lastList || restated;
     m_out.append("{\\pntext");
     if (bullet) {
         word("\\f", m_symbolFont);
@@ -483,7 +487,9 @@ void Writer::paragraph(const QTextBlock &block, int from, int to, const char *en
     QTextList *list = block.textList();
     QByteArray words = paragraphWords(block);
     // Paragraph properties go out when they change, and on every list's first item.
-    if (m_firstParagraph || words != m_lastParagraphWords || list != m_lastList || (list && !m_lastList)) {
+    const bool restated =
+        m_firstParagraph || words != m_lastParagraphWords || list != m_lastList || (list && !m_lastList);
+    if (restated) {
         if (!m_firstParagraph)
             m_out.append("\r\n");
         m_out.append("\\pard");
@@ -502,7 +508,7 @@ void Writer::paragraph(const QTextBlock &block, int from, int to, const char *en
             block.begin().atEnd() ? block.charFormat() : block.begin().fragment().charFormat();
         switchTo(runProps(first, -1));
         wroteRun = true;
-        listLabel(block, list);
+        listLabel(block, list, restated);
         m_lastList = list;
     }
     int currentLink = -1;
