@@ -128,10 +128,10 @@ void toNoteTerms(QTextDocument &document)
 
 // The width text has in the note: the pane's, less its margins (a pane not wrapping at its
 // width: the width a note window has by default).
-double roomIn(const QTextDocument &target)
+double roomIn(const QTextDocument &target, int paneWidth)
 {
     const QTextFrameFormat root = target.rootFrame()->frameFormat();
-    const double width = target.textWidth() > 0 ? target.textWidth() : 480;
+    const double width = paneWidth > 0 ? paneWidth : target.textWidth() > 0 ? target.textWidth() : 480;
     return std::max(120.0, width - 2 * target.documentMargin() - root.leftMargin() - root.rightMargin() - 8);
 }
 
@@ -319,7 +319,7 @@ bool handles(const QMimeData &source)
            !offeredRtf(source).isEmpty();
 }
 
-QTextDocumentFragment keepable(const QMimeData &source, const QTextDocument &target)
+QTextDocumentFragment keepable(const QMimeData &source, const QTextDocument &target, int paneWidth)
 {
     const QFont defaultFont = target.defaultFont();
     QFont plain = defaultFont;
@@ -348,7 +348,7 @@ QTextDocumentFragment keepable(const QMimeData &source, const QTextDocument &tar
         QTextCursor(&pasted).insertFragment(QTextDocumentFragment::fromHtml(offeredHtml(source), &pasted));
         leaveOutUncarried(pasted);
         toNoteTerms(pasted);
-        fitTables(pasted, roomIn(target));
+        fitTables(pasted, roomIn(target, paneWidth));
         giveTextItsOwnFont(pasted, defaultFont);
         endsWithParagraph = pasted.toPlainText().endsWith(QChar::ParagraphSeparator);
         pastedBlocks = pasted.blockCount();
@@ -358,7 +358,7 @@ QTextDocumentFragment keepable(const QMimeData &source, const QTextDocument &tar
         if (!rtf::readRtf(rtf::writeRtf(pasted), &kept))
             return QTextDocumentFragment::fromPlainText(pasted.toPlainText());
     }
-    fitTables(kept, roomIn(target));
+    fitTables(kept, roomIn(target, paneWidth));
     giveTextItsOwnFont(kept, plain);
     givePicturesTheTextsFont(kept);
     // The note file ends every note with a paragraph mark the pasted text did not have.

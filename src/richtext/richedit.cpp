@@ -834,7 +834,8 @@ void TRichEdit::insertFromMimeData(const QMimeData *source)
     if (pastedrichtext::handles(*source)) {
         QTextCursor c = textCursor();
         c.beginEditBlock(); // one undo step, the replaced selection included
-        c.insertFragment(pastedrichtext::keepable(*source, *document()));
+        // tables fit the pane as it is now, wrapping at its width or not
+        c.insertFragment(pastedrichtext::keepable(*source, *document(), viewport()->width()));
         endUndoStep(c);
         c.endEditBlock();
         setTextCursor(c);
