@@ -201,8 +201,12 @@ class CopiedFromRealPrograms(ClipboardCase):
             f.write(fixture_page(fixtures.png()))
 
     def program_window(self, pattern, timeout):
-        return wait_until(lambda: self.x.run(["xdotool", "search", "--onlyvisible", "--name", pattern],
-                                             check=False).split(), timeout, message=pattern)[0]
+        def search():
+            try:  # a program starting up can keep the X server busy for a while
+                return self.x.run(["xdotool", "search", "--onlyvisible", "--name", pattern], check=False).split()
+            except subprocess.TimeoutExpired:
+                return []
+        return wait_until(search, timeout, message=pattern)[0]
 
     def copy_all(self, window, target):
         """Select all and Ctrl+C in another program's window, as a person does."""
@@ -249,20 +253,25 @@ class CopiedFromRealPrograms(ClipboardCase):
             self.assertIn(word, text)
         return saved
 
-    def restart_looks_the_same(self, name):
+    def to_the_top(self, note):
+        """The pane scrolled to its top, the caret at its start; then another window active."""
+        self.activate()
+        self.click_pane(note)
+        self.key("ctrl+Home")
+        self.activate(self.program_window("^xmessage$", 10))
+        time.sleep(0.5)  # the caret's last blink and the repaint after deactivation
+
+    def restart_looks_the_same(self, name, note):
         other = subprocess.Popen(["xmessage", "-geometry", "+5+5", "elsewhere"], env=self.x.env,
                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.helpers.append(other)
-        elsewhere = self.program_window("^xmessage$", 10)
-        self.activate(elsewhere)
-        time.sleep(0.5)
+        self.to_the_top(note)
         before = self.panes_shot(name + "-before")
         self.activate()
         self.close_window()
         self.assertEqual(self.wait_exit(), 0)
         self.start()
-        self.activate(elsewhere)
-        time.sleep(0.5)
+        self.to_the_top(note)
         after = self.panes_shot(name + "-after")
         result = subprocess.run(["compare", "-metric", "AE", before, after,
                                  os.path.join(ARTIFACTS, name + "-difference.png")], capture_output=True, text=True)
@@ -285,7 +294,7 @@ class CopiedFromRealPrograms(ClipboardCase):
         self.screenshot("paste-chromium")
         self.check_saved_note(1, "chromium")
         browser.terminate()
-        self.restart_looks_the_same("paste-chromium")
+        self.restart_looks_the_same("paste-chromium", 1)
 
     def test_document_copied_in_libreoffice_writer(self):
         if not shutil.which("soffice"):
@@ -307,7 +316,7 @@ class CopiedFromRealPrograms(ClipboardCase):
         self.assertNotIn(b"\\highlight", saved.split(b"Trip plan")[0][-400:] if b"Trip plan" in saved else b"",
                          "text without a colour of its own got a background")
         writer.terminate()
-        self.restart_looks_the_same("paste-writer")
+        self.restart_looks_the_same("paste-writer", 2)
 
 
 if __name__ == "__main__":
