@@ -258,6 +258,10 @@ class CopiedFromRealPrograms(ClipboardCase):
         self.activate()
         self.click_pane(note)
         self.key("ctrl+Home")
+        # the caret in sight leaves the pane's top padding scrolled off; the wheel shows it
+        x, y = self.pane_point(note)
+        self.click(x, y, button=4)
+        self.click(x, y, button=4)
         self.activate(self.program_window("^xmessage$", 10))
         time.sleep(0.5)  # the caret's last blink and the repaint after deactivation
 
