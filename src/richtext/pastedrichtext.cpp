@@ -2,6 +2,7 @@
 
 #include "richtext/notepictures.h"
 #include "richtext/ownfont.h"
+#include "richtext/rtf/picturestore.h"
 #include "richtext/rtf/rtfreader.h"
 #include "richtext/rtf/rtfwriter.h"
 
@@ -242,7 +243,10 @@ void leaveOutUncarried(QTextDocument &document)
         for (auto it = block.begin(); !it.atEnd(); ++it)
             if (const QTextCharFormat f = it.fragment().charFormat(); f.isImageFormat()) {
                 const QTextImageFormat image = f.toImageFormat();
-                if (imageOf(document.resource(QTextDocument::ImageResource, QUrl(image.name()))).isNull())
+                // a picture of our notes, copied from one of them, is in the picture store
+                const bool ours = image.name().startsWith(QLatin1String(rtf::pictureScheme)) &&
+                                  !rtf::pictureGroupNamed(image.name()).isEmpty();
+                if (!ours && imageOf(document.resource(QTextDocument::ImageResource, QUrl(image.name()))).isNull())
                     for (int i = 0; i < it.fragment().length(); ++i)
                         missing.emplace_back(it.fragment().position() + i, image);
             }

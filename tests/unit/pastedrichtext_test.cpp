@@ -3,6 +3,7 @@
 // richest format offered wins.
 #include "richtext/pastedrichtext.h"
 #include "richtext/rtf/picturestore.h"
+#include "richtext/rtf/rtfpicture.h"
 #include "richtext/rtf/rtfreader.h"
 #include "richtext/rtf/rtfwriter.h"
 
@@ -173,6 +174,13 @@ TEST(PastedRichText, PicturesTheClipboardCarriesAreKept)
         pasteHtml("<p>a<img src=\"data:image/png;base64," + QString::fromLatin1(png(Qt::blue).toBase64()) + "\">b</p>",
                   note);
         EXPECT_EQ(pictureCentres(note), QList<QColor>{QColor(Qt::blue)});
+    }
+    {
+        // a picture copied from a note names it in the picture store
+        const QString ours = rtf::addPicture(rtf::pictureGroup(png(Qt::yellow), false, QSize(40, 30), QSizeF(40, 30)));
+        QTextDocument note;
+        pasteHtml("<p>a<img src=\"" + ours + "\">b</p>", note);
+        EXPECT_EQ(pictureCentres(note), QList<QColor>{QColor(Qt::yellow)});
     }
     {
         QTextDocument note;
