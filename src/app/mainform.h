@@ -69,9 +69,9 @@ public:
     QAction *Undo1 = nullptr, *dateitem = nullptr, *timeitem = nullptr, *savenote = nullptr, *Clearnote = nullptr,
             *clearrecycle = nullptr, *sendemail = nullptr, *openurl = nullptr, *finditem = nullptr,
             *replaceitem = nullptr, *shelldiv = nullptr, *Cut1 = nullptr, *deleterec = nullptr, *Copy1 = nullptr,
-            *Paste1 = nullptr, *SelectAll1 = nullptr, *saveselas = nullptr, *fontchange = nullptr,
-            *usedeffont = nullptr, *options = nullptr, *backupitem = nullptr, *help = nullptr, *about = nullptr,
-            *Close3 = nullptr;
+            *Paste1 = nullptr, *pasteplain = nullptr, *SelectAll1 = nullptr, *saveselas = nullptr,
+            *fontchange = nullptr, *usedeffont = nullptr, *options = nullptr, *backupitem = nullptr, *help = nullptr,
+            *about = nullptr, *Close3 = nullptr;
 
     // ---- runtime values ----
     int ActiveNote = 1;
@@ -134,6 +134,7 @@ public:
     void Cut1Click();
     void Copy1Click() { onCurrentPane(&TRichEdit::CopyToClipboard); }
     void Paste1Click() { onCurrentPane(&TRichEdit::PasteFromClipboard); }
+    void pasteplainClick() { onCurrentPane(&TRichEdit::PasteAsPlainText); }
     void SelectAll1Click() { onCurrentPane(&TRichEdit::SelectAll); }
     void DateAndTime(QAction *sender);
     void savenoteClick();

@@ -519,7 +519,8 @@ class QuilloryTestCase(unittest.TestCase):
     # Its items top to bottom as the arrow keys walk them (separators are passed over).
     EDITOR_MENU = ("Undo", "Insert", "Save note as . .  .", "Clear this note", "Clear this note (recycle)",
                    "Send email", "Open URL", "Find", "Replace", "Cut", "Delete (recycle)", "Copy", "Paste",
-                   "Select All", "Save selection as . . .", "Font", "Use default font", "Spelling", "Settings",
+                   "Paste as plain text", "Select All", "Save selection as . . .", "Font", "Use default font",
+                   "Spelling", "Settings",
                    "Create backup of notes", "Help with this program", "About this program", "Close")
 
     def open_editor_menu(self, note):

@@ -129,8 +129,9 @@ class AccessibilityTree(KeyboardHelpers, QuilloryTestCase):
         items = [(n["role"], n["name"]) for n in menu["children"] if n["role"] != "separator"]
         self.assertEqual(items, [("menu item", caption) for caption in (
             "Undo", "Insert", "Save note as . .  .", "Clear this note", "Clear this note (recycle)", "Send email",
-            "Open URL", "Find", "Replace", "Cut", "Delete (recycle)", "Copy", "Paste", "Select All",
-            "Save selection as . . .", "Font", "Use default font", "Spelling", "Settings", "Create backup of notes",
+            "Open URL", "Find", "Replace", "Cut", "Delete (recycle)", "Copy", "Paste", "Paste as plain text",
+            "Select All", "Save selection as . . .", "Font", "Use default font", "Spelling", "Settings",
+            "Create backup of notes",
             "Help with this program", "About this program", "Close")])
         insert = find(menu, "menu item", "Insert")[0]
         self.assertEqual([n["name"] for n in walk(insert) if n["role"] == "menu item"], ["Insert", "Date", "Time"])

@@ -12,8 +12,8 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QClipboard>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QFontDatabase>
@@ -22,6 +22,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QStringListModel>
 #include <QTest>
 #include <QTextBlock>
@@ -248,6 +249,19 @@ private slots:
         form.notes1->setFocus();
         form.Paste1Click();
         QCOMPARE(form.notes2->Text(), QStringLiteral("one two"));
+
+        // paste as plain text, beside Paste, on Ctrl+Shift+V: the text alone
+        QCOMPARE(form.pasteplain->text(), QStringLiteral("Paste as plain text"));
+        QCOMPARE(form.pasteplain->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V));
+        auto *rich = new QMimeData;
+        rich->setHtml(QStringLiteral("<b>bold</b>"));
+        rich->setText(QStringLiteral("bold"));
+        QApplication::clipboard()->setMimeData(rich);
+        form.pasteplainClick();
+        QCOMPARE(form.notes2->Text(), QStringLiteral("one twobold"));
+        QTextCursor last(form.notes2->document());
+        last.movePosition(QTextCursor::End);
+        QVERIFY(last.charFormat().fontWeight() != QFont::Bold);
     }
 
     void styleKeysWriteTheWholeReportedSet_data()
@@ -257,8 +271,7 @@ private slots:
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("result");
         using namespace fontstyle;
-        QTest::newRow("bold reported: bold off, italic as reported")
-            << int(Bold) << int(Italic) << int(Qt::Key_B) << 0;
+        QTest::newRow("bold reported: bold off, italic as reported") << int(Bold) << int(Italic) << int(Qt::Key_B) << 0;
         QTest::newRow("not bold reported: bold everywhere, italic uniform")
             << int(Italic) << int(Bold) << int(Qt::Key_B) << int(Bold | Italic);
         QTest::newRow("italic on, strike-out kept") << int(StrikeOut) << 0 << int(Qt::Key_I) << int(Italic | StrikeOut);
@@ -294,8 +307,8 @@ private slots:
         pane->setSelText("https://example.org");
         pane->SelectAll();
         const auto selectionShown = [pane] {
-            return pane->palette().color(QPalette::Inactive, QPalette::Highlight)
-                   == pane->palette().color(QPalette::Active, QPalette::Highlight);
+            return pane->palette().color(QPalette::Inactive, QPalette::Highlight) ==
+                   pane->palette().color(QPalette::Active, QPalette::Highlight);
         };
         QVERIFY(!selectionShown()); // hidden while another window has the focus
 
@@ -483,7 +496,8 @@ private slots:
         dialog.show();
         QListView *sizes = nullptr;
         for (QListView *list : dialog.fontPicker->findChildren<QListView *>())
-            if (auto *model = qobject_cast<QStringListModel *>(list->model()); model && model->stringList().contains("12"))
+            if (auto *model = qobject_cast<QStringListModel *>(list->model());
+                model && model->stringList().contains("12"))
                 sizes = list;
         QVERIFY(sizes);
         // Every size the notes allow, and only those, whatever the family's own list holds.
@@ -524,8 +538,8 @@ private slots:
         // with no style entries at all (Sans Serif), and fonts this machine may lack.
         const unsigned char styles[] = {0, fontstyle::Bold, fontstyle::Italic, fontstyle::Bold | fontstyle::Italic,
                                         fontstyle::Underline | fontstyle::StrikeOut};
-        for (const char *family : {"DejaVu Serif", "DejaVu Sans", "Liberation Sans", "Sans Serif", "Arial",
-                                   "Quillory Missing Font"})
+        for (const char *family :
+             {"DejaVu Serif", "DejaVu Sans", "Liberation Sans", "Sans Serif", "Arial", "Quillory Missing Font"})
             for (unsigned char style : styles)
                 QTest::addRow("%s %d", family, int(style)) << QString::fromLatin1(family) << int(style);
     }
@@ -541,8 +555,8 @@ private slots:
         const QString shownFamily = shown.family();
         bool hasStyle = false;
         for (const QString &entry : QFontDatabase::styles(shownFamily))
-            hasStyle |= QFontDatabase::bold(shownFamily, entry) == bool(style & fontstyle::Bold)
-                        && QFontDatabase::italic(shownFamily, entry) == bool(style & fontstyle::Italic);
+            hasStyle |= QFontDatabase::bold(shownFamily, entry) == bool(style & fontstyle::Bold) &&
+                        QFontDatabase::italic(shownFamily, entry) == bool(style & fontstyle::Italic);
         if (hasStyle) { // the picker shows the text's own style, not a neighbour of it
             QCOMPARE(shown.bold(), bool(style & fontstyle::Bold));
             QCOMPARE(shown.italic(), bool(style & fontstyle::Italic));
@@ -575,10 +589,12 @@ private slots:
             QSKIP("DejaVu Serif is not installed (fonts-dejavu-core)");
         NoteFontDialog dialog;
         dialog.show();
-        dialog.setAttributes({QStringLiteral("Liberation Mono"), 12, static_cast<unsigned char>(style), QColor(Qt::black)});
+        dialog.setAttributes(
+            {QStringLiteral("Liberation Mono"), 12, static_cast<unsigned char>(style), QColor(Qt::black)});
         QListView *families = nullptr;
         for (QListView *list : dialog.fontPicker->findChildren<QListView *>())
-            if (auto *model = qobject_cast<QStringListModel *>(list->model()); model && model->stringList().contains(family))
+            if (auto *model = qobject_cast<QStringListModel *>(list->model());
+                model && model->stringList().contains(family))
                 families = list;
         QVERIFY(families);
         const auto *model = qobject_cast<QStringListModel *>(families->model());
@@ -692,8 +708,10 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("told");
-        QTest::newRow("mail") << "ann@example.org" << "No e-mail could be started to this address";
-        QTest::newRow("web") << "https://example.org/" << "This web address could not be opened";
+        QTest::newRow("mail") << "ann@example.org"
+                              << "No e-mail could be started to this address";
+        QTest::newRow("web") << "https://example.org/"
+                             << "This web address could not be opened";
     }
     void linkItemsTellWhenNoProgramOpensTheLink()
     {

@@ -298,10 +298,12 @@ ListKey Reader::listKey(const ParaProps &p) const
         const ListKind kind = style == QTextListFormat::ListDisc ? ListKind::Bullet : ListKind::Numbered;
         return ListKey{kind, style, p.listOverride, p.listLevel, {}, {}};
     }
+    // Paragraph numbering has no levels of its own: a list further in is another list, and
+    // the one further out goes on after it.
     if (p.pnKind == ListKind::Bullet)
-        return ListKey{ListKind::Bullet, QTextListFormat::ListDisc, 0, 0, {}, {}};
+        return ListKey{ListKind::Bullet, QTextListFormat::ListDisc, 0, p.leftIndent, {}, {}};
     if (p.pnKind == ListKind::Numbered)
-        return ListKey{ListKind::Numbered, p.pnStyle, 0, 0, p.pnBefore, p.pnAfter};
+        return ListKey{ListKind::Numbered, p.pnStyle, 0, p.leftIndent, p.pnBefore, p.pnAfter};
     return ListKey{ListKind::None, 0, 0, 0, {}, {}};
 }
 

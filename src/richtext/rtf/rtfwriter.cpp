@@ -11,6 +11,7 @@
 #include <QTextList>
 #include <QTextTable>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -85,7 +86,9 @@ private:
     QByteArray header() const;
     qsizetype pictureBytes(int from, int to) const;
     QByteArray paragraphWords(const QTextBlock &block);
-    void listLabel(const QTextBlock &block, QTextList *list);
+    void listLabel(const QTextBlock &block, QTextList *list, bool restated);
+    int wordListNumber(QTextList *list);
+    QByteArray listTables() const;
     void switchTo(const RunProps &run);
     void text(QStringView text);
     void number(int n);
@@ -112,6 +115,7 @@ private:
     bool m_usesLists = false;
     int m_symbolFont = -1;
     QTextList *m_lastList = nullptr;
+    std::vector<QTextList *> m_wordLists; // \ls numbers, from 1
     QByteArray m_lastParagraphWords;
     bool m_firstParagraph = true;
     bool m_inCell = false;
@@ -171,9 +175,12 @@ RunProps Writer::resolve(const QTextCharFormat &f)
         r.underline = m_default.underline() ? QTextCharFormat::SingleUnderline : 0;
     if (r.underline == QTextCharFormat::SpellCheckUnderline)
         r.underline = 0; // a squiggle of the spell checker, not the user's formatting
-    if (f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().style() != Qt::NoBrush)
+    // A see-through colour is no colour: written, it would come back black.
+    if (f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().style() != Qt::NoBrush &&
+        f.foreground().color().alpha() > 0)
         r.foreground = colorIndex(f.foreground().color());
-    if (f.hasProperty(QTextFormat::BackgroundBrush) && f.background().style() != Qt::NoBrush)
+    if (f.hasProperty(QTextFormat::BackgroundBrush) && f.background().style() != Qt::NoBrush &&
+        f.background().color().alpha() > 0)
         r.background = colorIndex(f.background().color());
     if (f.verticalAlignment() == QTextCharFormat::AlignSuperScript)
         r.vertical = 1;
@@ -382,6 +389,9 @@ QByteArray Writer::paragraphWords(const QTextBlock &block)
         // The label hangs in front of the text, as RichEdit draws it.
         const int li = std::max(1, int(std::lround(f.leftMargin() * twipsPerPixel)));
         w.append("\\fi-" + QByteArray::number(std::min(li, 360)) + "\\li" + QByteArray::number(li));
+        // Word's list table too: LibreOffice reads each list, nested ones included, from it.
+        if (const int ls = wordListNumber(list))
+            w.append("\\ls" + QByteArray::number(ls) + "\\ilvl0");
     } else {
         add("\\fi", f.textIndent());
         add("\\li", f.leftMargin());
@@ -427,13 +437,73 @@ QByteArray Writer::paragraphWords(const QTextBlock &block)
     return w;
 }
 
-void Writer::listLabel(const QTextBlock &block, QTextList *list)
+bool isBullet(const QTextListFormat &f)
+{
+    return f.style() == QTextListFormat::ListDisc || f.style() == QTextListFormat::ListCircle ||
+           f.style() == QTextListFormat::ListSquare;
+}
+
+// The list's number in Word's list table; 0 for numbering the table cannot say as the \pn
+// form does (a prefix, or an ending other than ".").
+int Writer::wordListNumber(QTextList *list)
+{
+    const QTextListFormat f = list->format();
+    if (!isBullet(f) && (!f.numberPrefix().isEmpty() || f.numberSuffix() != QLatin1String(".")))
+        return 0;
+    const auto known = std::find(m_wordLists.begin(), m_wordLists.end(), list);
+    if (known != m_wordLists.end())
+        return int(known - m_wordLists.begin()) + 1;
+    m_wordLists.push_back(list);
+    return int(m_wordLists.size());
+}
+
+// {\*\listtable …}{\*\listoverridetable …}: one simple list per list of the note.
+QByteArray Writer::listTables() const
+{
+    if (m_wordLists.empty())
+        return QByteArray();
+    QByteArray lists = "{\\*\\listtable";
+    QByteArray overrides = "{\\*\\listoverridetable";
+    for (size_t i = 0; i < m_wordLists.size(); ++i) {
+        const QByteArray id = QByteArray::number(qulonglong(i + 1));
+        const QTextListFormat f = m_wordLists[i]->format();
+        int nfc = 0;
+        switch (f.style()) {
+        case QTextListFormat::ListUpperRoman:
+            nfc = 1;
+            break;
+        case QTextListFormat::ListLowerRoman:
+            nfc = 2;
+            break;
+        case QTextListFormat::ListUpperAlpha:
+            nfc = 3;
+            break;
+        case QTextListFormat::ListLowerAlpha:
+            nfc = 4;
+            break;
+        default:
+            nfc = isBullet(f) ? 23 : 0;
+            break;
+        }
+        lists += "\r\n{\\list\\listtemplateid" + id + "\\listsimple{\\listlevel\\levelnfc" + QByteArray::number(nfc) +
+                 "\\leveljc0\\levelstartat1\\levelfollow0" +
+                 (nfc == 23 ? "{\\leveltext\\'01\\u8226 ?;}{\\levelnumbers;}"
+                            : "{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}") +
+                 "}\\listid" + id + "}";
+        overrides += "{\\listoverride\\listid" + id + "\\listoverridecount0\\ls" + id + "}";
+    }
+    return lists + "}\r\n" + overrides + "}\r\n";
+}
+
+void Writer::listLabel(const QTextBlock &block, QTextList *list, bool restated)
 {
     // RichEdit's form: {\pntext label\tab} on every item, {\*\pn ...} on the first.
     const QTextListFormat lf = list->format();
     const bool bullet = lf.style() == QTextListFormat::ListDisc || lf.style() == QTextListFormat::ListCircle ||
                         lf.style() == QTextListFormat::ListSquare;
-    const bool first = list != m_lastList;
+    // The numbering goes with every \pard in a list: a reader takes a bare \pard as its end. A
+    // list in Word's list table is said there alone: LibreOffice lets a \pn override it.
+    const bool first = (list != m_lastList || restated) && wordListNumber(list) == 0;
     m_out.append("{\\pntext");
     if (bullet) {
         word("\\f", m_symbolFont);
@@ -492,7 +562,9 @@ void Writer::paragraph(const QTextBlock &block, int from, int to, const char *en
     QTextList *list = block.textList();
     QByteArray words = paragraphWords(block);
     // Paragraph properties go out when they change, and on every list's first item.
-    if (m_firstParagraph || words != m_lastParagraphWords || list != m_lastList || (list && !m_lastList)) {
+    const bool restated =
+        m_firstParagraph || words != m_lastParagraphWords || list != m_lastList || (list && !m_lastList);
+    if (restated) {
         if (!m_firstParagraph)
             m_out.append("\r\n");
         m_out.append("\\pard");
@@ -511,7 +583,7 @@ void Writer::paragraph(const QTextBlock &block, int from, int to, const char *en
             block.begin().atEnd() ? block.charFormat() : block.begin().fragment().charFormat();
         switchTo(runProps(first, -1));
         wroteRun = true;
-        listLabel(block, list);
+        listLabel(block, list, restated);
         m_lastList = list;
     }
     int currentLink = -1;
@@ -666,6 +738,7 @@ QByteArray Writer::header() const
         }
         head.append("}\r\n");
     }
+    head.append(listTables());
     head.append("{\\*\\generator Quillory;}\\viewkind4\\uc1 \r\n");
     return head;
 }
