@@ -1,11 +1,10 @@
 #include "richtext/plaintext.h"
 
+#include <QStringList>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextTable>
-
-#include <QStringList>
 
 namespace plaintext {
 
