@@ -71,8 +71,9 @@ bool runOpener(const QUrl &url, QObject *context, const Failed &failed)
                              return;
                          *errors += process->readAllStandardError();
                          const QString reason = lastLine(*errors);
-                         qCWarning(lcQuillory).noquote() << "xdg-open could not open" << url.toDisplayString()
-                                                         << "(exit" << exitCode << "):" << reason;
+                         qCWarning(lcQuillory).noquote()
+                             << QStringLiteral("xdg-open could not open %1 (exit status %2): %3")
+                                    .arg(url.toDisplayString(), QString::number(exitCode), reason);
                          if (context)
                              failed(reason.isEmpty() ? QStringLiteral("xdg-open ended with status %1").arg(exitCode)
                                                      : reason);

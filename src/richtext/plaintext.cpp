@@ -1,5 +1,6 @@
 #include "richtext/plaintext.h"
 
+#include <QStringList>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -40,6 +41,11 @@ QString withoutInternalMarks(QString text)
 QString between(const QTextDocument &document, int from, int to)
 {
     QString text;
+    // A table's own first and last marks bring no line of their own.
+    if (from < to && document.characterAt(from) == QChar(BeginningOfFrame))
+        ++from;
+    if (from < to && document.characterAt(to - 1) == QChar(EndOfFrame))
+        --to;
     if (to <= from)
         return text;
     CellRow previous;
@@ -67,7 +73,25 @@ QString of(const QTextDocument &document)
 QString ofSelection(const QTextCursor &selection)
 {
     const QTextDocument *document = selection.document();
-    return document ? between(*document, selection.selectionStart(), selection.selectionEnd()) : QString();
+    if (!document)
+        return QString();
+    const QTextTable *table = selection.currentTable();
+    if (!selection.hasComplexSelection() || !table)
+        return between(*document, selection.selectionStart(), selection.selectionEnd());
+    // Cells selected within one table: the block of cells, row by row.
+    int firstRow = 0, rows = 0, firstColumn = 0, columns = 0;
+    selection.selectedTableCells(&firstRow, &rows, &firstColumn, &columns);
+    QStringList lines;
+    for (int row = firstRow; row < firstRow + rows; ++row) {
+        QStringList cells;
+        for (int column = firstColumn; column < firstColumn + columns; ++column) {
+            const QTextTableCell cell = table->cellAt(row, column);
+            if (cell.row() == row && cell.column() == column) // a merged cell once
+                cells << between(*document, cell.firstPosition(), cell.lastPosition());
+        }
+        lines << cells.join(QLatin1Char('\t'));
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 } // namespace plaintext

@@ -15,7 +15,7 @@ namespace plaintext {
 QString between(const QTextDocument &document, int from, int to);
 // The whole document.
 QString of(const QTextDocument &document);
-// What the cursor has selected.
+// What the cursor has selected; of cells selected in a table, those cells.
 QString ofSelection(const QTextCursor &selection);
 
 // The text with the document's own marks removed or, for separators, turned into "\n".

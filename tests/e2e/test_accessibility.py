@@ -170,9 +170,7 @@ class AccessibilityTree(KeyboardHelpers, QuilloryTestCase):
                 continue
         self.assertTrue(swatch_focused(), "Tab never reached the background colour swatch")
         self.screenshot("accessibility-settings-swatch-focus")
-        self.key("Escape")  # the settings dialog does not close on Esc
-        self.assertTrue(self.search_windows("^Quillory Settings$"))
-        self.key("alt+c")  # Cancel
+        self.key("Escape")  # Esc is Cancel
         self.settings_dialog_gone()
 
         # A message is announced with its text.

@@ -83,7 +83,7 @@ class OpenerWithoutAMethod(QuilloryTestCase):
         return [w for w in self.search_windows(name="^Quillory$") if w != self.window]
 
     def told(self, shot):
-        box = wait_until(self.message_boxes, 15, message="the message that nothing opened")
+        box = wait_until(self.message_boxes, 15, message="the message that nothing opened")[0]
         self.screenshot(shot)
         self.activate(box)
         self.key("Return")

@@ -74,10 +74,13 @@ TEST(PlainText, SelectionsStartAndEndWhereSelected)
     } cases[] = {
         {"inside one word", 1, 4, "efo"},
         {"nothing", 3, 3, ""},
-        {"into the table", 2, from("b1") + 1, "fore\na1\tb"},
+        // Into or out of a table the selection takes the whole table, as it shows.
+        {"into the table", 2, from("b1") + 1, "fore\na1\tb1\tc1\na2\t\tc2\nmore"},
+        {"out of the table", from("c2"), from("after") + 2, "a1\tb1\tc1\na2\t\tc2\nmore\naf"},
+        // Within a table it selects a block of cells.
         {"one row's cells", from("b1"), from("c1") + 2, "b1\tc1"},
-        {"across rows", from("c1"), from("a2") + 2, "c1\na2"},
-        {"out of the table", from("c2"), from("after") + 2, "c2\nmore\naf"},
+        {"across rows", from("b1"), from("c2") + 1, "b1\tc1\n\tc2\nmore"},
+        {"inside one cell", from("c2"), from("c2") + 2, "c2"},
     };
     for (const auto &c : cases) {
         QTextCursor selection(document.get());
