@@ -22,6 +22,7 @@
 #include "storage/backups.h"
 #include "storage/clock.h"
 #include "widgets/aboutbox.h"
+#include "widgets/accessiblesplitter.h"
 #include "widgets/accessiblewindow.h"
 #include "widgets/dialogfocus.h"
 #include "widgets/helpopener.h"
@@ -51,6 +52,7 @@ Tnotesform::Tnotesform(const QStringList &arguments, QWidget *parent)
 {
     setObjectName(QStringLiteral("notesform"));
     installAccessibleWindowRole(); // a screen reader meets this widget as the program's window
+    installAccessibleSplitters();  // and the upper note before the lower one
     showFocusInDialogs();
     buildPanes();
     buildMenus();

@@ -1,11 +1,13 @@
 #include "richtext/richedit.h"
 
 #include "platform/atomicfile.h"
+#include "richtext/copiedselection.h"
 #include "richtext/lazytextlayout.h"
 #include "platform/log.h"
 #include "richtext/notepictures.h"
 #include "platform/pastedfiles.h"
 #include "richtext/pastedrichtext.h"
+#include "richtext/plaintext.h"
 #include "richtext/rtf/rtfreader.h"
 #include "richtext/rtf/rtfwriter.h"
 
@@ -850,7 +852,7 @@ void TRichEdit::insertFromMimeData(const QMimeData *source)
 
 QMimeData *TRichEdit::createMimeDataFromSelection() const
 {
-    QMimeData *data = QTextEdit::createMimeDataFromSelection();
+    auto *data = new CopiedSelection(QTextEdit::createMimeDataFromSelection(), plaintext::ofSelection(textCursor()));
     notepictures::addSelectedPicture(textCursor(), data);
     return data;
 }

@@ -185,12 +185,11 @@ void Toptionsform::FormCreate()
 {
     setWindowTitle(QStringLiteral("Quillory Settings")); // 1
     Transtb->setValue(Settings.Transparency);            // 2
-    if (m_host.isTransparencySupported()) {              // 3
-        transcb->setChecked(Settings.Transparent);
-    } else {
+    transcb->setChecked(Settings.Transparent);           // 3
+    // Without a compositing manager the choice cannot show, so it is not offered; it is kept
+    // as stored and shows once a compositing manager runs.
+    if (!m_host.isTransparencySupported())
         transgb->hide();
-        Settings.Transparent = false;
-    }
     const bool groupShown = !transgb->isHidden(); // 4
     if (groupShown) {
         Transtb->setEnabled(transcb->isChecked());
@@ -251,9 +250,10 @@ void Toptionsform::placeNearMainWindow()
 
 void Toptionsform::keyPressEvent(QKeyEvent *event)
 {
-    // Esc is bound to neither button.
+    // Esc is Cancel, live changes undone as the button does.
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         event->accept();
+        cancelbtnClick();
         return;
     }
     QDialog::keyPressEvent(event);

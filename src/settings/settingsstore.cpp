@@ -177,7 +177,9 @@ void applyStoredSettings(const StoredSettings &stored, SettingsValues &settings)
     take(settings.RunOnWinStartup, stored.RunOnWinStartup);
     take(settings.StoreDataInExeFolder, stored.StoreDataInExeFolder);
     take(settings.WordWrap, stored.WordWrap);
-    take(settings.Transparency, stored.Transparency);
+    // Level 0 is an invisible window, and a level past 20 wraps round to near 0.
+    if (stored.Transparency)
+        settings.Transparency = qBound(1, *stored.Transparency, 20);
     take(settings.Divider, stored.Divider);
 }
 

@@ -108,6 +108,14 @@ class AccessibilityTree(KeyboardHelpers, QuilloryTestCase):
             self.assertEqual(len(panes), 1, name)
             self.assertIn("editable", panes[0]["states"])
         self.assertIn("focused", find(frames[0], "text", "Note 1 (upper)")[0]["states"])
+        # The upper note comes first, and the notes' container holds nothing unnamed (the
+        # divider between them is no object a screen reader stops at).
+        self.assertEqual([n["name"] for n in walk(frames[0]) if n["role"] == "text"],
+                         ["Note 1 (upper)", "Note 2 (lower)"])
+        container = [n for n in walk(frames[0])
+                     if any(c["name"] == "Note 1 (upper)" for c in n["children"])][0]
+        self.assertEqual([(c["role"], c["name"]) for c in container["children"]],
+                         [("text", "Note 1 (upper)"), ("text", "Note 2 (lower)")])
 
         # The note menu, opened from the keyboard. A screen reader finds a popup menu through
         # the item that takes the focus (popups are no children of their application).

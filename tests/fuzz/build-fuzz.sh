@@ -12,10 +12,6 @@ cxx="$(command -v clang++-14 || command -v clang++)"
 "$cxx" -std=c++20 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
   -I"$project/src" $(pkg-config --cflags Qt6Gui icu-uc) \
   "$here/rtfreader_fuzz.cpp" \
-  "$project/src/richtext/rtf/rtfreader.cpp" \
-  "$project/src/richtext/rtf/rtfwriter.cpp" \
-  "$project/src/richtext/rtf/codepages.cpp" \
-  "$project/src/richtext/rtf/rtfpicture.cpp" \
-  "$project/src/richtext/rtf/picturestore.cpp" \
+  "$project"/src/richtext/rtf/*.cpp \
   $(pkg-config --libs Qt6Gui icu-uc) -o "$out/rtfreader_fuzz" 1>&2
 echo "$out/rtfreader_fuzz"

@@ -391,6 +391,11 @@ struct ChangeCase {
     QList<QByteArray> recycled; // the copies kept, by content
 };
 
+void PrintTo(const ChangeCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class ChangedElsewhere : public NoteStoreTest, public ::testing::WithParamInterface<ChangeCase> {};
 
 TEST_P(ChangedElsewhere, NothingShownIsLost)

@@ -284,6 +284,11 @@ struct DroppedCase {
     unsigned dropped;
 };
 
+void PrintTo(const DroppedCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class RtfReaderDropped : public ::testing::TestWithParam<DroppedCase> {};
 
 TEST_P(RtfReaderDropped, ReportsWhatTheDocumentLeavesOut)

@@ -4,7 +4,11 @@
 #include "editing/notefontdialog.h"
 #include "richtext/richedit.h"
 #include "settings/settingsstore.h"
+#include "support/failingopener.h"
 #include "support/testhome.h"
+#include "support/urlrecorder.h"
+#include "widgets/helpopener.h"
+#include "widgets/helpwindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -12,7 +16,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
-#include <QDesktopServices>
 #include <QFontDatabase>
 #include <QFontDialog>
 #include <QLineEdit>
@@ -74,25 +77,6 @@ QStringList visibleItems(QMenu *menu)
 }
 
 } // namespace
-
-// Takes the links the program hands to the desktop, so nothing real opens.
-class LinkRecorder : public QObject {
-    Q_OBJECT
-public:
-    LinkRecorder()
-    {
-        for (const char *scheme : {"http", "https", "ftp", "mailto", "file"})
-            QDesktopServices::setUrlHandler(QLatin1String(scheme), this, "open");
-    }
-    ~LinkRecorder() override
-    {
-        for (const char *scheme : {"http", "https", "ftp", "mailto", "file"})
-            QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
-    }
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl &url) { opened << url; }
-};
 
 class EditingTest : public QObject {
     Q_OBJECT
@@ -676,7 +660,7 @@ private slots:
         QFETCH(bool, url);
         QFETCH(QString, opened);
         TestHome home;
-        LinkRecorder recorder;
+        UrlRecorder recorder; // nothing real opens
         Tnotesform form;
         form.notes2->setSelText(text);
         form.notes2->SelectAll();
@@ -696,10 +680,10 @@ private slots:
         else
             form.openurlClick();
         if (opened.isEmpty()) {
-            QVERIFY(recorder.opened.isEmpty());
+            QVERIFY(recorder.urls.isEmpty());
             QCOMPARE(told, QStringLiteral("This web address could not be opened"));
         } else {
-            QCOMPARE(recorder.opened, QList<QUrl>({QUrl(opened)}));
+            QCOMPARE(recorder.urls, QList<QUrl>({QUrl(opened)}));
         }
         QCOMPARE(form.notes2->Text(), text); // the pane is never changed
     }
@@ -713,26 +697,49 @@ private slots:
     }
     void linkItemsTellWhenNoProgramOpensTheLink()
     {
-        // No opener on this platform (offscreen) and none installed for the schemes.
+        // The desktop's opener is there but has nothing to open the link with.
         QFETCH(QString, text);
         QFETCH(QString, told);
         TestHome home;
+        FailingOpener opener;
         Tnotesform form;
         form.notes1->setSelText(text);
         form.notes1->SelectAll();
         form.editorpopupPopup();
         QString shown, detail;
-        answerNextModal([&shown, &detail](QWidget *box) {
-            shown = static_cast<QMessageBox *>(box)->text();
-            detail = static_cast<QMessageBox *>(box)->informativeText();
-            static_cast<QMessageBox *>(box)->accept();
-        });
+        answerNextModal(
+            [&shown, &detail](QWidget *box) {
+                shown = static_cast<QMessageBox *>(box)->text();
+                detail = static_cast<QMessageBox *>(box)->informativeText();
+                static_cast<QMessageBox *>(box)->accept();
+            },
+            20000);
         if (form.sendemail->isVisible())
             form.sendemailClick();
         else
             form.openurlClick();
-        QCOMPARE(shown, told);
+        // The window goes on while the opener has not answered.
+        QTRY_COMPARE(opener.calls().size(), 1);
+        QVERIFY(opener.calls().constFirst().contains(text));
+        QVERIFY(shown.isEmpty());
+        opener.release();
+        QTRY_COMPARE(shown, told);
         QVERIFY2(detail.contains(text), qPrintable(detail));
+        QVERIFY2(detail.contains(QStringLiteral("no method available")), qPrintable(detail));
+    }
+
+    void helpShowsItsOwnWindowWhenTheOpenerFails()
+    {
+        TestHome home;
+        const QString page = home.path() + QStringLiteral("/help.html");
+        writeFile(page, "<html><body><h1>Quillory help</h1></body></html>");
+        FailingOpener opener;
+        QWidget owner;
+        OpenHelpPage(page, owner);
+        QTRY_COMPARE(opener.calls().size(), 1);
+        QVERIFY(!owner.findChild<HelpWindow *>());
+        opener.release();
+        QTRY_VERIFY(owner.findChild<HelpWindow *>() && owner.findChild<HelpWindow *>()->isVisible());
     }
 };
 

@@ -267,22 +267,31 @@ private slots:
         QCOMPARE(dialog.Transtb->value(), 20);
     }
 
-    void unsupportedTransparencyHidesTheGroupAndSwitchesItOff()
+    void unsupportedTransparencyHidesTheGroupAndKeepsTheChoice_data()
     {
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("stored on") << true;
+        QTest::newRow("stored off") << false;
+    }
+
+    void unsupportedTransparencyHidesTheGroupAndKeepsTheChoice()
+    {
+        // Started at login before the compositing manager: OK with nothing changed keeps
+        // the stored choice for when transparency can show.
+        QFETCH(bool, stored);
         TestHome home;
         FakeHost host;
         host.supported = false;
-        Settings.Transparent = true;
+        Settings.Transparent = stored;
         Toptionsform dialog(host);
         QVERIFY(dialog.transgb->isHidden());
-        QVERIFY(!Settings.Transparent);
         showDialog(dialog);
         QVERIFY(!dialog.transcb->isVisible());
         QVERIFY(!dialog.Transtb->isVisible());
         QVERIFY(!dialog.visiblelabel->isVisible());
         dialog.okbutton->click();
-        QVERIFY(!Settings.Transparent);
-        QCOMPARE(host.alpha, 255);
+        QCOMPARE(Settings.Transparent, stored);
+        QCOMPARE(host.alpha, 255); // the host stays opaque while it cannot show
     }
 
     void transparencyFollowsTheBoxAndTheBarAtOnce()
@@ -549,22 +558,35 @@ private slots:
         QCOMPARE(host.savepathCalls, 0);
     }
 
-    void escapeDoesNothingEnterIsOk()
+    void escapeIsCancelEnterIsOk()
     {
         TestHome home;
         FakeHost host;
+        {
+            Toptionsform dialog(host);
+            showDialog(dialog);
+            dialog.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&dialog));
+            dialog.ontopcb->setFocus();
+            dialog.ontopcb->click();
+            dialog.wordwrapcb->click();
+            QVERIFY(Settings.OnTop && !Settings.WordWrap);
+            QTest::keyClick(dialog.ontopcb, Qt::Key_Escape);
+            QVERIFY(!dialog.isVisible());
+            QCOMPARE(dialog.result(), int(QDialog::Rejected));
+            QVERIFY(!Settings.OnTop); // undone as Cancel undoes it
+            QVERIFY(Settings.WordWrap);
+        }
         Toptionsform dialog(host);
         showDialog(dialog);
         dialog.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
         dialog.ontopcb->setFocus();
         dialog.ontopcb->click();
-        QTest::keyClick(dialog.ontopcb, Qt::Key_Escape);
-        QVERIFY(dialog.isVisible());
-        QVERIFY(Settings.OnTop);
         QTest::keyClick(dialog.ontopcb, Qt::Key_Return);
         QVERIFY(!dialog.isVisible());
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QVERIFY(Settings.OnTop);
     }
 
     void cancelledColorAndFontDialogsChangeNothing()

@@ -43,6 +43,8 @@ int cp1252Byte(char16_t c)
 // Text as RTF: ASCII as is, Windows-1252 as \'hh, anything else as \uN?. needSpace tells
 // whether a control word was written last, so that text must be delimited from it.
 void appendText(QByteArray &out, QStringView text, bool &needSpace);
+// One code unit outside printable ASCII: a control word, \'hh or \uN?.
+void appendUnit(QByteArray &out, char16_t c, bool &needSpace);
 
 // Everything the writer says about a run, resolved against the document's default font.
 struct RunProps {
@@ -79,6 +81,8 @@ private:
     RunProps resolve(const QTextCharFormat &format);
     void paragraph(const QTextBlock &block, int from, int to, const char *end = "\\par");
     void table(QTextTable *table, int from, int to);
+    void switchLink(int from, int to, RunProps &beforeLink);
+    QByteArray header() const;
     qsizetype pictureBytes(int from, int to) const;
     QByteArray paragraphWords(const QTextBlock &block);
     void listLabel(const QTextBlock &block, QTextList *list);
@@ -304,57 +308,62 @@ void appendText(QByteArray &m_out, QStringView s, bool &m_needSpace)
             i = j - 1;
             continue;
         }
-        m_needSpace = false;
-        switch (c) {
-        case u'\t':
-            m_out.append("\\tab");
-            m_needSpace = true;
-            continue;
-        case QChar::LineSeparator:
-            m_out.append("\\line");
-            m_needSpace = true;
-            continue;
-        case QChar::ParagraphSeparator:
-            m_out.append("\\par");
-            m_needSpace = true;
-            continue;
-        case QChar::Nbsp:
-            m_out.append("\\~");
-            continue;
-        case QChar::ObjectReplacementCharacter:
-            continue; // an image: not written
-        default:
-            break;
-        }
-        if (c < 0x20)
-            continue;
-        const int byte = cp1252Byte(c);
-        if (byte >= 0) {
-            static const char hex[] = "0123456789abcdef";
-            const char esc[4] = {'\\', '\'', hex[byte >> 4], hex[byte & 15]};
-            m_out.append(esc, 4);
-            continue;
-        }
-        // Any other UTF-16 code unit, surrogates included, as a signed \uN with "?" for
-        // readers that do not know it.
-        char unit[12] = {'\\', 'u'};
-        int n = 2;
-        int value = int(short(c));
-        if (value < 0) {
-            unit[n++] = '-';
-            value = -value;
-        }
-        char digits[6];
-        int d = 0;
-        do {
-            digits[d++] = char('0' + value % 10);
-            value /= 10;
-        } while (value);
-        while (d)
-            unit[n++] = digits[--d];
-        unit[n++] = '?';
-        m_out.append(unit, n);
+        appendUnit(m_out, c, m_needSpace);
     }
+}
+
+void appendUnit(QByteArray &out, char16_t c, bool &needSpace)
+{
+    needSpace = false;
+    switch (c) {
+    case u'\t':
+        out.append("\\tab");
+        needSpace = true;
+        return;
+    case QChar::LineSeparator:
+        out.append("\\line");
+        needSpace = true;
+        return;
+    case QChar::ParagraphSeparator:
+        out.append("\\par");
+        needSpace = true;
+        return;
+    case QChar::Nbsp:
+        out.append("\\~");
+        return;
+    case QChar::ObjectReplacementCharacter:
+        return; // an image: not written
+    default:
+        break;
+    }
+    if (c < 0x20)
+        return;
+    const int byte = cp1252Byte(c);
+    if (byte >= 0) {
+        static const char hex[] = "0123456789abcdef";
+        const char esc[4] = {'\\', '\'', hex[byte >> 4], hex[byte & 15]};
+        out.append(esc, 4);
+        return;
+    }
+    // Any other UTF-16 code unit, surrogates included, as a signed \uN with "?" for
+    // readers that do not know it.
+    char unit[12] = {'\\', 'u'};
+    int n = 2;
+    int value = int(short(c));
+    if (value < 0) {
+        unit[n++] = '-';
+        value = -value;
+    }
+    char digits[6];
+    int d = 0;
+    do {
+        digits[d++] = char('0' + value % 10);
+        value /= 10;
+    } while (value);
+    while (d)
+        unit[n++] = digits[--d];
+    unit[n++] = '?';
+    out.append(unit, n);
 }
 
 QByteArray Writer::paragraphWords(const QTextBlock &block)
@@ -524,19 +533,7 @@ void Writer::paragraph(const QTextBlock &block, int from, int to, const char *en
         }
         const RunProps &run = runProps(fragment.charFormat(), fragment.charFormatIndex());
         if (run.link != currentLink) {
-            if (currentLink >= 0) {
-                m_out.append("}}}");
-                m_current = beforeLink; // the field's group restores what was in force
-            }
-            if (run.link >= 0) {
-                beforeLink = m_current;
-                m_out.append("{\\field{\\*\\fldinst{HYPERLINK \"");
-                QString href = m_links[run.link];
-                href.replace(u'"', QLatin1String("%22"));
-                m_needSpace = false;
-                text(href);
-                m_out.append("\"}}{\\fldrslt{");
-            }
+            switchLink(currentLink, run.link, beforeLink);
             currentLink = run.link;
         }
         if (!(run == m_current) || !wroteRun) {
@@ -548,14 +545,29 @@ void Writer::paragraph(const QTextBlock &block, int from, int to, const char *en
         const int clipEnd = std::min(to, end) - start;
         text(QStringView(t).sliced(clipStart, clipEnd - clipStart));
     }
-    if (currentLink >= 0) {
-        m_out.append("}}}");
-        m_current = beforeLink;
-    }
+    switchLink(currentLink, -1, beforeLink);
     if (!wroteRun || m_current.font < 0) // an empty line keeps its own size
         switchTo(runProps(block.charFormat(), -1));
     m_out.append(end);
     m_needSpace = true;
+}
+
+// A link is a HYPERLINK field around its runs; its group restores what was in force before it.
+void Writer::switchLink(int from, int to, RunProps &beforeLink)
+{
+    if (from >= 0) {
+        m_out.append("}}}");
+        m_current = beforeLink;
+    }
+    if (to >= 0) {
+        beforeLink = m_current;
+        m_out.append("{\\field{\\*\\fldinst{HYPERLINK \"");
+        QString href = m_links[to];
+        href.replace(u'"', QLatin1String("%22"));
+        m_needSpace = false;
+        text(href);
+        m_out.append("\"}}{\\fldrslt{");
+    }
 }
 
 // Word's form, which LibreOffice reads too: each row states its cells' right edges, each
@@ -630,6 +642,34 @@ qsizetype Writer::pictureBytes(int from, int to) const
     return bytes;
 }
 
+// The font and colour tables, with what the body used.
+QByteArray Writer::header() const
+{
+    QByteArray head;
+    head.reserve(512 + m_fonts.size() * 40);
+    head.append("{\\rtf1\\ansi\\ansicpg1252\\deff0\\nouicompat\\deflang1033{\\fonttbl");
+    for (int i = 0; i < m_fonts.size(); ++i) {
+        head.append("{\\f" + QByteArray::number(i));
+        const bool symbol = i == m_symbolFont;
+        head.append(symbol ? "\\fnil\\fcharset2 " : "\\fnil\\fcharset0 ");
+        bool needSpace = false;
+        appendText(head, m_fonts[i], needSpace);
+        head.append(";}");
+    }
+    head.append("}\r\n");
+    if (m_colors.size() > 1) {
+        head.append("{\\colortbl ;");
+        for (size_t i = 1; i < m_colors.size(); ++i) {
+            const QColor &c = m_colors[i];
+            head.append("\\red" + QByteArray::number(c.red()) + "\\green" + QByteArray::number(c.green()) + "\\blue" +
+                        QByteArray::number(c.blue()) + ';');
+        }
+        head.append("}\r\n");
+    }
+    head.append("{\\*\\generator Quillory;}\\viewkind4\\uc1 \r\n");
+    return head;
+}
+
 QByteArray Writer::write(int from, int to)
 {
     // One buffer for everything: the pictures' groups can make a note many megabytes, and
@@ -670,28 +710,7 @@ QByteArray Writer::write(int from, int to)
         }
         paragraph(block, from, to);
     }
-    QByteArray head;
-    head.reserve(512 + m_fonts.size() * 40);
-    head.append("{\\rtf1\\ansi\\ansicpg1252\\deff0\\nouicompat\\deflang1033{\\fonttbl");
-    for (int i = 0; i < m_fonts.size(); ++i) {
-        head.append("{\\f" + QByteArray::number(i));
-        const bool symbol = i == m_symbolFont;
-        head.append(symbol ? "\\fnil\\fcharset2 " : "\\fnil\\fcharset0 ");
-        bool needSpace = false;
-        appendText(head, m_fonts[i], needSpace);
-        head.append(";}");
-    }
-    head.append("}\r\n");
-    if (m_colors.size() > 1) {
-        head.append("{\\colortbl ;");
-        for (size_t i = 1; i < m_colors.size(); ++i) {
-            const QColor &c = m_colors[i];
-            head.append("\\red" + QByteArray::number(c.red()) + "\\green" + QByteArray::number(c.green()) + "\\blue" +
-                        QByteArray::number(c.blue()) + ';');
-        }
-        head.append("}\r\n");
-    }
-    head.append("{\\*\\generator Quillory;}\\viewkind4\\uc1 \r\n");
+    const QByteArray head = header();
     if (head.size() <= headRoom) {
         std::memcpy(m_out.data() + headRoom - head.size(), head.constData(), size_t(head.size()));
         m_out.remove(0, headRoom - head.size());
