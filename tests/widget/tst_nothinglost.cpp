@@ -121,7 +121,8 @@ private slots:
     void aNoteFileCutShortIsToldAndKeptAside()
     {
         TestHome home;
-        const QByteArray cut = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 first words{\\b bold{\\pict\\pngblip 89504e47";
+        const QByteArray cut =
+            "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 first words{\\b bold{\\pict\\pngblip 89504e47";
         writeFile(home.notePath(1), cut);
         writeFile(home.notePath(2), "{\\rtf1 lower}");
         QString told;
