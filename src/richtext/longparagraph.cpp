@@ -128,7 +128,6 @@ bool LongParagraph::stillWanted(const QTextBlock &block, int offset, int added)
 
 void LongParagraph::edit(const QTextBlock &block, int offset, int removed, int added, const Estimate &estimate)
 {
-    m_runsRead = false;
     // Pieces [first, last] held the removed text (or the place of the insertion): cut again.
     int first = pieceAt(offset);
     int last = first;
@@ -153,23 +152,8 @@ void LongParagraph::edit(const QTextBlock &block, int offset, int removed, int a
                     std::make_move_iterator(fresh.end()));
 }
 
-void LongParagraph::readRuns(const QTextBlock &block)
-{
-    // Lengths only: a fragment's position costs a walk up the document's tree.
-    m_runs.clear();
-    int start = 0;
-    for (auto it = block.begin(); !it.atEnd(); ++it) {
-        const QTextFragment fragment = it.fragment();
-        m_runs.push_back(Run{start, fragment.charFormatIndex()});
-        start += fragment.length();
-    }
-    m_runsRead = true;
-}
-
 std::unique_ptr<QTextLayout> LongParagraph::layoutFor(const QTextBlock &block, const Piece &piece, const QFont &font)
 {
-    if (!m_runsRead)
-        readRuns(block);
     const QTextDocument *document = block.document();
     const int base = block.position() + piece.start;
     QString text(piece.length, Qt::Uninitialized);
@@ -179,16 +163,30 @@ std::unique_ptr<QTextLayout> LongParagraph::layoutFor(const QTextBlock &block, c
     const QList<QTextFormat> all = document->allFormats();
     QList<QTextLayout::FormatRange> formats;
     const int end = piece.start + piece.length;
-    auto run = std::upper_bound(m_runs.begin(), m_runs.end(), piece.start,
-                                [](int offset, const Run &r) { return offset < r.start; });
-    if (run != m_runs.begin())
-        --run;
-    for (; run != m_runs.end() && run->start < end; ++run) {
-        const int runEnd = run + 1 != m_runs.end() ? (run + 1)->start : end;
-        const int a = std::max(run->start, piece.start);
-        const int b = std::min(runEnd, end);
+    const auto add = [&](int start, const QTextFragment &fragment) {
+        const int a = std::max(start, piece.start);
+        const int b = std::min(start + fragment.length(), end);
         if (b > a)
-            formats.append(QTextLayout::FormatRange{a - piece.start, b - a, all.value(run->format).toCharFormat()});
+            formats.append(
+                QTextLayout::FormatRange{a - piece.start, b - a, all.value(fragment.charFormatIndex()).toCharFormat()});
+    };
+    // The block's fragments from its nearer end, by their lengths: a fragment's position costs a
+    // walk up the document's tree, and a paragraph may hold a great many of them.
+    const int textLength = block.length() - 1;
+    if (piece.start < textLength - end) {
+        int start = 0;
+        for (auto it = block.begin(); !it.atEnd() && start < end; ++it) {
+            add(start, it.fragment());
+            start += it.fragment().length();
+        }
+    } else {
+        int start = textLength;
+        for (auto it = block.end(); it != block.begin() && start > piece.start;) {
+            --it;
+            start -= it.fragment().length();
+            add(start, it.fragment());
+        }
+        std::reverse(formats.begin(), formats.end());
     }
     layout->setFormats(formats);
     layout->setCacheEnabled(true);

@@ -56,14 +56,6 @@ public:
     std::unique_ptr<QTextLayout> layoutFor(const QTextBlock &block, const Piece &piece, const QFont &font);
 
 private:
-    // Where the block's runs of one format start, and the format's index; read again after an edit.
-    struct Run {
-        int start;
-        int format;
-    };
-    std::vector<Run> m_runs;
-    bool m_runsRead = false;
-    void readRuns(const QTextBlock &block);
     void cut(const QTextBlock &block, int from, int to, std::vector<Piece> *into, const Estimate &estimate) const;
     std::vector<Piece> m_pieces;
 };
