@@ -336,8 +336,12 @@ void TRichEdit::resizeEvent(QResizeEvent *event)
     const bool caretShown = QRect(0, 0, viewport()->width(), heightBefore).contains(caretInViewport());
     resizeKeepingTheTop(event);
     if (caretShown && event->size().width() == event->oldSize().width() &&
-        !viewport()->rect().contains(caretInViewport()))
-        keepCaretInView();
+        !viewport()->rect().contains(caretInViewport())) {
+        if (lazyLayout() && lazyLayout()->isInPieces(textCursor().position()))
+            ensureCaretShown();
+        else
+            ensureCursorVisible();
+    }
 }
 
 void TRichEdit::resizeKeepingTheTop(QResizeEvent *event)
