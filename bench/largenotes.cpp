@@ -3,6 +3,7 @@
 // notes and an autosave, with Qt's layout and with the panes' own, in one run.
 //   largenotes NOTE_50K.rtf NOTE_1M.rtf NOTE_5M.rtf NOTE_10M.rtf
 //   largenotes --rss NOTE.rtf      peak memory once the note is laid out
+//   largenotes --steps TITLE SHORT LONG   the steps of two notes with the panes' own layout
 // Prints a Markdown table; nothing is asserted.
 #include "app/mainform.h"
 #include "richtext/richedit.h"
@@ -20,9 +21,9 @@
 #include <QTextCursor>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <memory>
-#include <cstdio>
 #include <vector>
 
 namespace {
@@ -47,18 +48,26 @@ double msTaken(const std::function<void()> &work)
     return clock.nsecsElapsed() / 1e6;
 }
 
-// Types at the caret and waits until the pane has shown it.
-void typeAndShow(TRichEdit *pane, const QString &text)
+// Pushes a key at the pane as a person would and waits until it has been shown.
+void pushKey(TRichEdit *pane, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString &text = {})
 {
-    pane->setSelText(text);
-    pane->ensureCursorVisible();
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QApplication::sendEvent(pane, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+    QApplication::sendEvent(pane, &release);
     QApplication::processEvents();
 }
 
-void typeAtTheEnd(TRichEdit *pane, const QString &text)
+// Types a letter at the caret and waits until the pane has shown it.
+void typeAndShow(TRichEdit *pane, const QString &letter)
 {
-    pane->moveCursor(QTextCursor::End);
-    typeAndShow(pane, text);
+    pushKey(pane, Qt::Key_A + (letter.at(0).toLower().unicode() - 'a'), Qt::NoModifier, letter);
+}
+
+void typeAtTheEnd(TRichEdit *pane, const QString &letter)
+{
+    pushKey(pane, Qt::Key_End, Qt::ControlModifier);
+    typeAndShow(pane, letter);
 }
 
 // A fresh home for each measurement, so nothing is left from the one before.
@@ -74,14 +83,9 @@ struct Home {
     QString dataFolder;
 };
 
-// Pushes Page Down at the pane as a person would and waits until it has been shown.
 void pageDown(TRichEdit *pane)
 {
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
-    QApplication::sendEvent(pane, &press);
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_PageDown, Qt::NoModifier);
-    QApplication::sendEvent(pane, &release);
-    QApplication::processEvents();
+    pushKey(pane, Qt::Key_PageDown);
 }
 
 // The steps of the issue with one note in the main window, each the median of `runs`.
@@ -174,6 +178,26 @@ int peakOf(const QString &note)
     return 0;
 }
 
+// The steps of a short note against a long one, with the panes' own layout, as a table.
+void compareSteps(const char *what, const QString &small, const QString &large, int runs)
+{
+    qputenv("QUILLORY_TEXT_LAYOUT", "lazy");
+    const Steps a = measureSteps(small, runs);
+    const Steps b = measureSteps(large, runs);
+    std::printf("\n| %s: step (median of %d) | %s | %s | ratio (goal ≤ 3) |\n|---|---:|---:|---:|\n", what, runs,
+                qPrintable(QFileInfo(small).fileName()), qPrintable(QFileInfo(large).fileName()));
+    const auto row = [&](const char *step, double Steps::*field) {
+        std::printf("| %s | %.1f ms | %.1f ms | %.2f |\n", step, a.*field, b.*field,
+                    b.*field / std::max(a.*field, 0.05));
+    };
+    row("10 px resize step, end in view", &Steps::widen);
+    row("first jump to the end of a note just shown, typing there", &Steps::firstJump);
+    row("typing a character at the start", &Steps::typeStart);
+    row("typing a character at the end", &Steps::typeEnd);
+    row("Page Down at the start", &Steps::pageDown);
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -181,8 +205,13 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     if (argc == 3 && QByteArray(argv[1]) == "--rss")
         return peakOf(QString::fromLocal8Bit(argv[2]));
+    if (argc == 5 && QByteArray(argv[1]) == "--steps") {
+        compareSteps(argv[2], QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]), 5);
+        return 0;
+    }
     if (argc < 5) {
         std::fprintf(stderr, "usage: largenotes NOTE_50K NOTE_1M NOTE_5M NOTE_10M\n"
+                             "       largenotes --steps TITLE SHORT_NOTE LONG_NOTE   (our layout only)\n"
                              "       largenotes --rss NOTE   (QUILLORY_TEXT_LAYOUT=qt for Qt's layout)\n");
         return 2;
     }

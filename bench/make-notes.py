@@ -128,14 +128,40 @@ def note(size):
     return "".join(parts).encode("ascii")
 
 
+def one_line(size):
+    """A note of one paragraph without any line break: a log or a pasted blob, as RTF."""
+    rng = random.Random(size + 1)
+    head = ("{\\rtf1\\ansi\\ansicpg1252\\deff0\\nouicompat\\deflang1033{\\fonttbl"
+            + "".join("{\\f%d\\fnil\\fcharset%d %s;}" % (k, 2 if f == "Symbol" else 0, f) for k, f in enumerate(FONTS))
+            + "}\r\n{\\colortbl ;" + "".join("\\red%d\\green%d\\blue%d;" % c for c in COLOURS) + "}\r\n"
+            "{\\*\\generator Riched20 10.0.19041}\\viewkind4\\uc1 \r\n\\pard\\sa200\\sl276\\slmult1\\f0\\fs22\\lang9 ")
+    parts, length, cur = [head], len(head), {}
+    while length < size - 64:
+        text = paragraph_text(rng).replace("\u2028", " ").replace("\t", " ") + " "
+        p = ""
+        for fmt, run in runs_of(text, rng):
+            words = switch(cur, fmt)
+            cur = fmt
+            body = escape(run)
+            p += words + (" " if words and body[:1] not in ("\\", "") else "") + body
+        parts.append(p + "\r\n")  # a line break of the file, not of the text
+        length += len(p) + 2
+    parts.append("\\par\r\n}\r\n\0")
+    return "".join(parts).encode("ascii")
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else "/tmp/quillory-bench"
+    # NAME=BYTES, or NAME=BYTES:line for a note of one paragraph
     sizes = sys.argv[2:] or ["100k=102400", "1m=1048576", "10m=10485760"]
     import os
     os.makedirs(out, exist_ok=True)
     for spec in sizes:
         name, size = spec.split("=")
-        data = note(int(size))
+        kind = ""
+        if ":" in size:
+            size, kind = size.split(":")
+        data = one_line(int(size)) if kind == "line" else note(int(size))
         with open(os.path.join(out, name + ".rtf"), "wb") as f:
             f.write(data)
         print("%s.rtf %d bytes" % (name, len(data)))

@@ -11,8 +11,9 @@ build="$project/build-bench"
 mkdir -p "$out"
 cmake -S "$project" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLORY_BUILD_BENCH=ON \
   -DQUILLORY_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --target rtfbench picturebench startup_baseline largenotes menubench quillory >/dev/null
-python3 "$project/bench/make-notes.py" "$out" 50k=51200 100k=102400 1m=1048576 5m=5242880 10m=10485760
+cmake --build "$build" --target rtfbench picturebench picturesoak startup_baseline largenotes menubench quillory >/dev/null
+python3 "$project/bench/make-notes.py" "$out" 50k=51200 100k=102400 1m=1048576 5m=5242880 10m=10485760 \
+  line50k=51200:line line5m=5242880:line
 inputs=("$out/100k.rtf" "$out/1m.rtf" "$out/10m.rtf")
 if [ -n "${PEERS_GEN:-}" ]; then
   mkdir -p "$out/peers"
@@ -42,6 +43,10 @@ MALLOC_MMAP_THRESHOLD_=1073741824 MALLOC_TRIM_THRESHOLD_=4294967295 MALLOC_TOP_P
 echo
 echo "## large notes in the main window"
 "$build/bench/largenotes" "$out/50k.rtf" "$out/1m.rtf" "$out/5m.rtf" "$out/10m.rtf" 2>/dev/null
+"$build/bench/largenotes" --steps "one paragraph" "$out/line50k.rtf" "$out/line5m.rtf" 2>/dev/null
+echo
+echo "## pictures pasted, deleted, the deletes undone, the note cleared (memory, 3 rounds)"
+"$build/bench/picturesoak" 3 2>/dev/null
 echo
 echo "## the note menu with 20 MB selected"
 "$build/bench/menubench" 20 2>/dev/null

@@ -1,5 +1,7 @@
 #include "richtext/lazytextlayout.h"
 
+#include "richtext/longparagraph.h"
+
 #include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -101,7 +103,27 @@ void lineHeights(const QTextBlockFormat &format, const QTextLine &line, double *
     }
 }
 
+// The position (in the layout's text) at p, relative to the layout's origin; -1 for none.
+int hitLines(const QTextLayout *tl, const QPointF &p, Qt::HitTestAccuracy accuracy)
+{
+    const int lines = tl->lineCount();
+    if (lines == 0)
+        return accuracy == Qt::ExactHit ? -1 : 0;
+    int i = 0;
+    while (i < lines - 1 && p.y() >= tl->lineAt(i).y() + tl->lineAt(i).height())
+        ++i;
+    const QTextLine line = tl->lineAt(i);
+    if (accuracy == Qt::ExactHit) {
+        const QRectF text = line.naturalTextRect();
+        if (p.y() < line.y() || p.y() > line.y() + line.height() || p.x() < text.left() || p.x() > text.right())
+            return -1;
+    }
+    return line.xToCursor(p.x(), QTextLine::CursorBetweenCharacters);
+}
+
 } // namespace
+
+LazyTextLayout::~LazyTextLayout() = default;
 
 bool LazyTextLayout::canLayOut(const QTextDocument *document)
 {
@@ -153,9 +175,8 @@ void LazyTextLayout::updateEstimates()
     m_hasPictures = std::any_of(formats.begin(), formats.end(), [](const QTextFormat &f) { return f.isImageFormat(); });
     const double width = layoutWidth();
     const Frame f = frameMargins();
-    m_estimatedRoom = width > 0 && document()->defaultTextOption().wrapMode() != QTextOption::NoWrap
-                          ? width - f.left - f.right
-                          : 0;
+    m_estimatedRoom =
+        width > 0 && document()->defaultTextOption().wrapMode() != QTextOption::NoWrap ? width - f.left - f.right : 0;
 }
 
 double LazyTextLayout::estimateLines(const QTextBlock &block) const
@@ -189,7 +210,8 @@ double LazyTextLayout::pictureHeight(const QTextBlock &block) const
     if (QTextObjectInterface *pictures = handlerForObject(QTextFormat::ImageObject))
         for (auto it = block.begin(); !it.atEnd(); ++it)
             if (const QTextCharFormat format = it.fragment().charFormat(); format.isImageFormat())
-                tallest = std::max(tallest, pictures->intrinsicSize(document(), it.fragment().position(), format).height());
+                tallest =
+                    std::max(tallest, pictures->intrinsicSize(document(), it.fragment().position(), format).height());
     return tallest;
 }
 
@@ -218,11 +240,15 @@ void LazyTextLayout::resetAll()
     m_laidOut.assign(size_t(count), 0);
     std::vector<double> heights(static_cast<size_t>(count));
     m_pictureBlocks.clear();
+    m_long.clear();
+    m_long.resize(size_t(count));
     int n = 0;
     for (QTextBlock b = document()->begin(); b.isValid() && n < count; b = b.next(), ++n) {
         m_gap[size_t(n)] = gapAbove(b);
         const double tallestPicture = pictureHeight(b);
         m_lines[size_t(n)] = estimateLines(b, tallestPicture);
+        if (b.length() > LongParagraph::longChars)
+            makePieces(n, b);
         heights[size_t(n)] = heightOf(n);
         if (tallestPicture > 0)
             m_pictureBlocks.push_back(n);
@@ -238,6 +264,9 @@ void LazyTextLayout::resetAll()
 void LazyTextLayout::invalidateAll()
 {
     std::fill(m_laidOut.begin(), m_laidOut.end(), 0);
+    for (const auto &paragraph : m_long)
+        if (paragraph)
+            paragraph->invalidate();
     m_pending = int(m_laidOut.size());
     m_firstPending = 0;
     m_width = layoutWidth();
@@ -282,17 +311,16 @@ void LazyTextLayout::documentChanged(int from, int charsRemoved, int charsAdded)
     const int count = doc->blockCount();
     const QFont font = doc->defaultFont();
     const QTextOption option = doc->defaultTextOption();
-    if (m_index.size() == 0 || (from == 0 && charsRemoved == 0 && charsAdded == doc->characterCount() &&
-                                count != m_index.size())) {
+    if (m_index.size() == 0 ||
+        (from == 0 && charsRemoved == 0 && charsAdded == doc->characterCount() && count != m_index.size())) {
         resetAll();
     } else if (from == 0 && charsRemoved == 0 && charsAdded == doc->characterCount()) {
         // A new width, default font or text option: everything is laid out again, on demand;
         // the heights known so far stay as estimates.
-        const bool same = layoutWidth() == m_width && font == m_signatureFont &&
-                          option.wrapMode() == m_signatureOption.wrapMode() &&
-                          option.tabStopDistance() == m_signatureOption.tabStopDistance() &&
-                          option.alignment() == m_signatureOption.alignment() &&
-                          option.flags() == m_signatureOption.flags();
+        const bool same =
+            layoutWidth() == m_width && font == m_signatureFont && option.wrapMode() == m_signatureOption.wrapMode() &&
+            option.tabStopDistance() == m_signatureOption.tabStopDistance() &&
+            option.alignment() == m_signatureOption.alignment() && option.flags() == m_signatureOption.flags();
         if (!same && m_width <= 0 && layoutWidth() > 0)
             resetAll(); // the first width: estimates that know how lines wrap
         else if (!same)
@@ -316,11 +344,15 @@ void LazyTextLayout::documentChanged(int from, int charsRemoved, int charsAdded)
             erase(m_gap);
             erase(m_natural);
             erase(m_laidOut);
+            erase(m_long);
             const int add = count - int(m_lines.size());
             m_lines.insert(m_lines.begin() + a, size_t(add), 0.0);
             m_gap.insert(m_gap.begin() + a, size_t(add), 0.0);
             m_natural.insert(m_natural.begin() + a, size_t(add), 0.0);
             m_laidOut.insert(m_laidOut.begin() + a, size_t(add), 1); // marked pending below
+            std::vector<std::unique_ptr<LongParagraph>> none(static_cast<size_t>(add));
+            m_long.insert(m_long.begin() + a, std::make_move_iterator(none.begin()),
+                          std::make_move_iterator(none.end()));
             m_maxNaturalStale = true;
             b = std::clamp(std::max(b, a + add - 1), a, count - 1);
         }
@@ -330,6 +362,15 @@ void LazyTextLayout::documentChanged(int from, int charsRemoved, int charsAdded)
             m_gap[size_t(n)] = gapAbove(block);
             if (delta != 0)
                 m_lines[size_t(n)] = estimateLines(block);
+            if (a == b && delta == 0 && longAt(n) &&
+                LongParagraph::stillWanted(block, from - block.position(), charsAdded)) {
+                // Typing in a long paragraph: only the pieces holding the change are cut again.
+                longAt(n)->edit(block, from - block.position(), charsRemoved, charsAdded,
+                                [&](int chars) { return estimatePiece(block, chars); });
+                m_lines[size_t(n)] = longAt(n)->height();
+            } else if (longAt(n) || block.length() > LongParagraph::longChars) {
+                makePieces(n, block);
+            }
         }
         // The next block's margin may collapse with the changed one's.
         if (block.isValid())
@@ -347,8 +388,16 @@ void LazyTextLayout::documentChanged(int from, int charsRemoved, int charsAdded)
         const double bottomBefore = blockTop(std::min(b + 2, count));
         if (b - a < 64) {
             block = first;
-            for (int n = a; n <= b && block.isValid(); ++n, block = block.next())
-                layOutBlock(n, block);
+            for (int n = a; n <= b && block.isValid(); ++n, block = block.next()) {
+                if (LongParagraph *paragraph = longAt(n)) {
+                    const int end = std::clamp(from + charsAdded - block.position(), 0, block.length() - 1);
+                    const int firstPiece = paragraph->pieceAt(std::max(0, from - block.position()));
+                    for (int i = firstPiece; i <= paragraph->pieceAt(end) && i - firstPiece < 4; ++i)
+                        layOutPiece(n, block, i);
+                } else {
+                    layOutBlock(n, block);
+                }
+            }
         }
         m_width = layoutWidth();
         const double top = blockTop(a);
@@ -369,10 +418,8 @@ void LazyTextLayout::documentChanged(int from, int charsRemoved, int charsAdded)
         emit pendingWork();
 }
 
-void LazyTextLayout::layOutBlock(int n, const QTextBlock &block)
+QTextOption LazyTextLayout::blockOption(const QTextBlock &block, const QTextBlockFormat &format) const
 {
-    QTextLayout *tl = block.layout();
-    const QTextBlockFormat format = block.blockFormat();
     const Qt::LayoutDirection direction = block.textDirection();
     QTextOption option = document()->defaultTextOption();
     option.setTextDirection(direction);
@@ -381,18 +428,22 @@ void LazyTextLayout::layOutBlock(int n, const QTextBlock &block)
     if (format.hasProperty(QTextFormat::BlockAlignment))
         alignment = format.alignment();
     option.setAlignment(QStyle::visualAlignment(direction, alignment));
-    const double width = layoutWidth();
-    if (format.nonBreakableLines() || width < 0)
+    if (format.nonBreakableLines() || layoutWidth() < 0)
         option.setWrapMode(QTextOption::ManualWrap);
-    tl->setTextOption(option);
+    return option;
+}
 
+double LazyTextLayout::layOutLines(QTextLayout *tl, const QTextBlockFormat &format, Qt::LayoutDirection direction,
+                                   bool indentFirstLine, double *natural) const
+{
+    const double width = layoutWidth();
     const Frame frame = frameMargins();
     const double room = width > 0 ? width - frame.left - frame.right : unbounded;
     const double left = format.leftMargin() + blockIndent(format);
     const double right = room - format.rightMargin();
     double y = 0;
-    double natural = 0;
-    bool firstLine = true;
+    *natural = 0;
+    bool firstLine = indentFirstLine;
     tl->beginLayout();
     for (;;) {
         QTextLine line = tl->createLine();
@@ -414,10 +465,20 @@ void LazyTextLayout::layOutBlock(int n, const QTextBlock &block)
         lineHeights(format, line, &advance, &adjustment);
         line.setPosition(QPointF(l, y - fixed(adjustment)));
         y += fixed(advance);
-        natural = std::max(natural, l + line.naturalTextWidth() + format.rightMargin());
+        *natural = std::max(*natural, l + line.naturalTextWidth() + format.rightMargin());
     }
     tl->endLayout();
     tl->setPosition(QPointF(0, 0));
+    return y;
+}
+
+void LazyTextLayout::layOutBlock(int n, const QTextBlock &block)
+{
+    QTextLayout *tl = block.layout();
+    const QTextBlockFormat format = block.blockFormat();
+    tl->setTextOption(blockOption(block, format));
+    double natural = 0;
+    const double y = layOutLines(tl, format, block.textDirection(), true, &natural);
 
     const double before = m_index.height(n);
     if (natural != m_natural[size_t(n)])
@@ -448,6 +509,8 @@ void LazyTextLayout::layOutBlock(int n, const QTextBlock &block)
 
 void LazyTextLayout::ensureLaidOut(int n, const QTextBlock &block)
 {
+    if (longAt(n))
+        return; // its pieces are laid out where they are needed
     if (!m_laidOut[size_t(n)] || block.layout()->lineCount() == 0)
         layOutBlock(n, block);
 }
@@ -588,8 +651,7 @@ QRectF LazyTextLayout::blockBoundingRect(const QTextBlock &block) const
         return QRectF();
     const Frame f = frameMargins();
     const double width = layoutWidth() > 0 ? layoutWidth() - f.left - f.right : m_natural[size_t(n)];
-    return QRectF(f.left, blockTop(n) + m_gap[size_t(n)], std::max(width, m_natural[size_t(n)]),
-                  m_lines[size_t(n)]);
+    return QRectF(f.left, blockTop(n) + m_gap[size_t(n)], std::max(width, m_natural[size_t(n)]), m_lines[size_t(n)]);
 }
 
 void LazyTextLayout::layOutBand(double top, double bottom)
@@ -603,7 +665,10 @@ void LazyTextLayout::layOutBand(double top, double bottom)
          block = block.next(), ++n) {
         if (blockTop(n) > bottom)
             break;
-        ensureLaidOut(n, block);
+        if (longAt(n))
+            layOutPieces(n, block, top, bottom);
+        else
+            ensureLaidOut(n, block);
     }
 }
 
@@ -618,6 +683,19 @@ bool LazyTextLayout::layoutSlice(int budgetMs)
     for (; block.isValid() && n < m_index.size(); block = block.next(), ++n) {
         if (m_laidOut[size_t(n)])
             continue;
+        if (LongParagraph *paragraph = longAt(n)) {
+            // A long paragraph a few pieces at a time.
+            for (int i = 0; i < paragraph->count() && clock.elapsed() < budgetMs; ++i)
+                if (!paragraph->piece(i).laidOut) {
+                    layOutPiece(n, block, i);
+                    lastChanged = n;
+                }
+            if (clock.elapsed() >= budgetMs) {
+                n += m_laidOut[size_t(n)] ? 1 : 0;
+                break;
+            }
+            continue;
+        }
         layOutBlock(n, block);
         lastChanged = n;
         if (clock.elapsed() >= budgetMs) {
@@ -664,29 +742,32 @@ int LazyTextLayout::hitTest(const QPointF &point, Qt::HitTestAccuracy accuracy) 
     }
     if (m_index.size() != document()->blockCount())
         return -1;
-    const QRectF rect = blockBoundingRect(block);
-    const QTextLayout *tl = block.layout();
-    const QPointF p = point - rect.topLeft();
-    const int lines = tl->lineCount();
-    if (lines == 0)
-        return accuracy == Qt::ExactHit ? -1 : block.position();
-    int i = 0;
-    while (i < lines - 1 && p.y() >= tl->lineAt(i).y() + tl->lineAt(i).height())
-        ++i;
-    const QTextLine line = tl->lineAt(i);
-    if (accuracy == Qt::ExactHit) {
-        const QRectF text = line.naturalTextRect();
-        if (p.y() < line.y() || p.y() > line.y() + line.height() || p.x() < text.left() || p.x() > text.right())
-            return -1;
+    if (LongParagraph *paragraph = longAt(n)) {
+        auto *self = const_cast<LazyTextLayout *>(this);
+        Batch batch(self);
+        const auto pieceAtPoint = [&] { return paragraph->pieceAtY(point.y() - blockTop(n) - m_gap[size_t(n)]); };
+        int i = pieceAtPoint();
+        for (int round = 0; round < 16; ++round) {
+            if (!paragraph->piece(i).laidOut)
+                self->layOutPiece(n, block, i);
+            const int j = pieceAtPoint();
+            if (j == i)
+                break;
+            i = j;
+        }
+        const LongParagraph::Piece &piece = paragraph->piece(i);
+        const int hit = hitLines(piece.layout.get(), point - QPointF(frameMargins().left, pieceTop(n, i)), accuracy);
+        return hit < 0 ? -1 : block.position() + piece.start + hit;
     }
-    return block.position() + line.xToCursor(p.x(), QTextLine::CursorBetweenCharacters);
+    const QRectF rect = blockBoundingRect(block);
+    const int hit = hitLines(block.layout(), point - rect.topLeft(), accuracy);
+    return hit < 0 ? -1 : block.position() + hit;
 }
 
-void LazyTextLayout::drawListMarker(QPainter *painter, const QTextBlock &block, const QPointF &origin,
-                                    const QPalette &palette) const
+void LazyTextLayout::drawListMarker(QPainter *painter, const QTextBlock &block, const QTextLayout *tl,
+                                    const QPointF &origin, const QPalette &palette) const
 {
     const QTextList *list = block.textList();
-    const QTextLayout *tl = block.layout();
     if (!list || tl->lineCount() == 0)
         return;
     // The marker takes the look of the item's first character, as Qt's own layout draws it:
@@ -750,57 +831,288 @@ void LazyTextLayout::draw(QPainter *painter, const PaintContext &context)
     Batch batch(this);
     const QRectF clip = context.clip.isValid() ? context.clip : QRectF(0, 0, unbounded, documentSize().height());
     const Frame frame = frameMargins();
-    const double room = layoutWidth() > 0 ? layoutWidth() - frame.left - frame.right : documentSize().width();
     int n = blockAt(clip.top());
     for (QTextBlock block = document()->findBlockByNumber(n); block.isValid() && n < m_index.size();
          block = block.next(), ++n) {
         if (blockTop(n) > clip.bottom())
             break;
-        ensureLaidOut(n, block);
         const double linesTop = blockTop(n) + m_gap[size_t(n)];
-        const QPointF origin(frame.left, linesTop);
-        QTextLayout *tl = block.layout();
-        const QTextBlockFormat format = block.blockFormat();
-        if (format.hasProperty(QTextFormat::BackgroundBrush))
-            painter->fillRect(QRectF(frame.left, linesTop, room, m_lines[size_t(n)]), format.background());
-
-        const int position = block.position();
-        const int length = block.length();
-        QList<QTextLayout::FormatRange> selections;
-        for (const Selection &range : context.selections) {
-            const int start = range.cursor.selectionStart() - position;
-            const int end = range.cursor.selectionEnd() - position;
-            if (start < length && end > 0 && end > start) {
-                QTextLayout::FormatRange o;
-                o.start = start;
-                o.length = end - start;
-                o.format = range.format;
-                selections.append(o);
-            } else if (!range.cursor.hasSelection() && range.format.hasProperty(QTextFormat::FullWidthSelection) &&
-                       block.contains(range.cursor.position())) {
-                const QTextLine line = tl->lineForTextPosition(range.cursor.position() - position);
-                QTextLayout::FormatRange o;
-                o.start = line.textStart();
-                o.length = line.textLength();
-                if (o.start + o.length == length - 1)
-                    ++o.length; // and the paragraph's end
-                o.format = range.format;
-                selections.append(o);
+        if (LongParagraph *paragraph = longAt(n)) {
+            for (int i = paragraph->pieceAtY(clip.top() - linesTop); i < paragraph->count(); ++i) {
+                if (!paragraph->piece(i).laidOut)
+                    layOutPiece(n, block, i);
+                const double top = pieceTop(n, i);
+                if (top > clip.bottom())
+                    break;
+                const LongParagraph::Piece &piece = paragraph->piece(i);
+                const bool last = i + 1 == paragraph->count();
+                drawBlock(painter, context, block, piece.layout.get(), QPointF(frame.left, top), piece.start,
+                          piece.length + (last ? 1 : 0), piece.height, clip);
             }
+            continue;
         }
-        painter->setPen(context.palette.color(QPalette::Text));
-        tl->draw(painter, origin, selections, clip);
-        if (block.textList())
-            drawListMarker(painter, block, origin, context.palette);
+        ensureLaidOut(n, block);
+        drawBlock(painter, context, block, block.layout(), QPointF(frame.left, linesTop), 0, block.length(),
+                  m_lines[size_t(n)], clip);
+    }
+}
 
-        int cursor = -1;
-        if (context.cursorPosition >= position && context.cursorPosition < position + length)
-            cursor = context.cursorPosition - position;
-        else if (context.cursorPosition < -1 && !tl->preeditAreaText().isEmpty())
-            cursor = tl->preeditAreaPosition() - (context.cursorPosition + 2);
-        if (cursor >= 0) {
-            painter->setPen(context.palette.color(QPalette::Text));
-            tl->drawCursor(painter, origin, cursor, m_cursorWidth);
+void LazyTextLayout::drawBlock(QPainter *painter, const PaintContext &context, const QTextBlock &block, QTextLayout *tl,
+                               const QPointF &origin, int offset, int length, double fillHeight,
+                               const QRectF &clip) const
+{
+    const Frame frame = frameMargins();
+    const double room = layoutWidth() > 0 ? layoutWidth() - frame.left - frame.right : documentSize().width();
+    const QTextBlockFormat format = block.blockFormat();
+    if (format.hasProperty(QTextFormat::BackgroundBrush))
+        painter->fillRect(QRectF(frame.left, origin.y(), room, fillHeight), format.background());
+
+    const int position = block.position() + offset;
+    QList<QTextLayout::FormatRange> selections;
+    for (const Selection &range : context.selections) {
+        const int start = range.cursor.selectionStart() - position;
+        const int end = range.cursor.selectionEnd() - position;
+        if (start < length && end > 0 && end > start) {
+            QTextLayout::FormatRange o;
+            o.start = start;
+            o.length = end - start;
+            o.format = range.format;
+            selections.append(o);
+        } else if (!range.cursor.hasSelection() && range.format.hasProperty(QTextFormat::FullWidthSelection) &&
+                   range.cursor.position() >= position && range.cursor.position() < position + length) {
+            const QTextLine line = tl->lineForTextPosition(range.cursor.position() - position);
+            QTextLayout::FormatRange o;
+            o.start = line.textStart();
+            o.length = line.textLength();
+            if (o.start + o.length == length - 1)
+                ++o.length; // and the paragraph's end
+            o.format = range.format;
+            selections.append(o);
         }
     }
+    painter->setPen(context.palette.color(QPalette::Text));
+    tl->draw(painter, origin, selections, clip);
+    if (block.textList() && offset == 0)
+        drawListMarker(painter, block, tl, origin, context.palette);
+
+    int cursor = -1;
+    if (context.cursorPosition >= position && context.cursorPosition < position + length)
+        cursor = context.cursorPosition - position;
+    else if (context.cursorPosition < -1 && !tl->preeditAreaText().isEmpty())
+        cursor = tl->preeditAreaPosition() - (context.cursorPosition + 2);
+    if (cursor >= 0) {
+        painter->setPen(context.palette.color(QPalette::Text));
+        tl->drawCursor(painter, origin, cursor, m_cursorWidth);
+    }
+}
+
+// ---- paragraphs laid out in pieces ----------------------------------------------------
+
+double LazyTextLayout::estimatePiece(const QTextBlock &block, int chars) const
+{
+    const QTextBlockFormat format = block.blockFormat();
+    double lineHeight = m_estimatedLine;
+    if (format.lineHeightType() != QTextBlockFormat::SingleHeight)
+        lineHeight = format.lineHeight(m_estimatedRawLine, 1.0);
+    double lines = 1;
+    if (m_estimatedRoom > 0) {
+        const double room = std::max(20.0, m_estimatedRoom - format.leftMargin() - format.rightMargin());
+        lines = std::max(1.0, std::ceil(chars * m_estimatedChar / room));
+    }
+    return lines * lineHeight;
+}
+
+void LazyTextLayout::makePieces(int n, const QTextBlock &block)
+{
+    const bool wanted = block.length() > LongParagraph::longChars
+                            ? LongParagraph::wanted(block)
+                            : m_long[size_t(n)] && LongParagraph::stillWanted(block, 0, block.length() - 1);
+    if (!wanted) {
+        if (m_long[size_t(n)]) {
+            m_long[size_t(n)].reset();
+            m_lines[size_t(n)] = estimateLines(block);
+        }
+        return;
+    }
+    m_long[size_t(n)] = std::make_unique<LongParagraph>(block, [&](int chars) { return estimatePiece(block, chars); });
+    m_lines[size_t(n)] = m_long[size_t(n)]->height();
+}
+
+double LazyTextLayout::pieceTop(int n, int piece) const
+{
+    return blockTop(n) + m_gap[size_t(n)] + m_long[size_t(n)]->topOf(piece);
+}
+
+void LazyTextLayout::layOutPiece(int n, const QTextBlock &block, int i)
+{
+    LongParagraph *paragraph = longAt(n);
+    LongParagraph::Piece &piece = paragraph->piece(i);
+    if (!piece.layout)
+        piece.layout = paragraph->layoutFor(block, piece, document()->defaultFont());
+    const QTextBlockFormat format = block.blockFormat();
+    piece.layout->setTextOption(blockOption(block, format));
+    double natural = 0;
+    const double height = layOutLines(piece.layout.get(), format, block.textDirection(), i == 0, &natural);
+    const double before = piece.height;
+    const double top = pieceTop(n, i);
+    piece.height = height;
+    piece.natural = natural;
+    piece.laidOut = true;
+
+    const double widest = paragraph->natural();
+    if (widest != m_natural[size_t(n)]) {
+        m_heightsChanged = true;
+        if (widest < m_natural[size_t(n)] && m_natural[size_t(n)] >= m_maxNatural)
+            m_maxNaturalStale = true;
+        m_natural[size_t(n)] = widest;
+        m_maxNatural = std::max(m_maxNatural, widest);
+    }
+    if (!m_laidOut[size_t(n)] && paragraph->allLaidOut()) {
+        m_laidOut[size_t(n)] = 1;
+        --m_pending;
+    }
+    m_lines[size_t(n)] = paragraph->height();
+    m_index.setHeight(n, heightOf(n));
+    const double delta = height - before;
+    if (delta != 0) {
+        m_heightsChanged = true;
+        // As for whole blocks: a piece above the view top moves the view top along.
+        if (m_followView && top + before <= m_viewTop)
+            m_viewTop += delta;
+        else
+            m_changedTop = std::min(m_changedTop, top);
+    }
+}
+
+void LazyTextLayout::layOutPieces(int n, const QTextBlock &block, double top, double bottom)
+{
+    LongParagraph *paragraph = longAt(n);
+    for (int i = paragraph->pieceAtY(top - blockTop(n) - m_gap[size_t(n)]); i < paragraph->count(); ++i) {
+        if (pieceTop(n, i) > bottom)
+            break;
+        if (!paragraph->piece(i).laidOut)
+            layOutPiece(n, block, i);
+    }
+}
+
+bool LazyTextLayout::locate(int position, QTextBlock *block, int *n, int *piece)
+{
+    sync();
+    *block = document()->findBlock(position);
+    if (!block->isValid())
+        return false;
+    *n = block->blockNumber();
+    LongParagraph *paragraph = longAt(*n);
+    if (!paragraph)
+        return false;
+    *piece = paragraph->pieceAt(position - block->position());
+    if (!paragraph->piece(*piece).laidOut)
+        layOutPiece(*n, *block, *piece);
+    return true;
+}
+
+bool LazyTextLayout::isInPieces(int position) const
+{
+    sync();
+    const QTextBlock block = document()->findBlock(position);
+    return block.isValid() && longAt(block.blockNumber()) != nullptr;
+}
+
+QRectF LazyTextLayout::caretRect(int position)
+{
+    Batch batch(this);
+    QTextBlock block;
+    int n = 0;
+    int i = 0;
+    const QTextLayout *tl = nullptr;
+    int base = 0;
+    double top = 0;
+    if (locate(position, &block, &n, &i)) {
+        const LongParagraph::Piece &piece = longAt(n)->piece(i);
+        tl = piece.layout.get();
+        base = block.position() + piece.start;
+        top = pieceTop(n, i);
+    } else {
+        if (!block.isValid())
+            return QRectF();
+        ensureLaidOutInView(n, block);
+        tl = block.layout();
+        base = block.position();
+        top = blockTop(n) + m_gap[size_t(n)];
+    }
+    const double left = frameMargins().left;
+    const QTextLine line = tl->lineForTextPosition(position - base);
+    if (!line.isValid())
+        return QRectF(left, top, m_cursorWidth, m_estimatedLine);
+    return QRectF(left + line.cursorToX(position - base), top + line.y(), m_cursorWidth, line.height());
+}
+
+std::pair<int, int> LazyTextLayout::lineBounds(int position)
+{
+    Batch batch(this);
+    QTextBlock block;
+    int n = 0;
+    int i = 0;
+    const QTextLayout *tl = nullptr;
+    int base = 0;
+    bool lastPiece = true;
+    if (locate(position, &block, &n, &i)) {
+        const LongParagraph::Piece &piece = longAt(n)->piece(i);
+        tl = piece.layout.get();
+        base = block.position() + piece.start;
+        lastPiece = i + 1 == longAt(n)->count();
+    } else {
+        if (!block.isValid())
+            return {position, position};
+        ensureLaidOutInView(n, block);
+        tl = block.layout();
+        base = block.position();
+    }
+    const QTextLine line = tl->lineForTextPosition(position - base);
+    if (!line.isValid())
+        return {position, position};
+    const int start = base + line.textStart();
+    int end = start + line.textLength();
+    // A line that wrapped ends before the space it wrapped at, as with Qt's own End key.
+    if ((line.lineNumber() + 1 < tl->lineCount() || !lastPiece) && end > start &&
+        document()->characterAt(end - 1).isSpace())
+        --end;
+    return {start, end};
+}
+
+int LazyTextLayout::nextCursorPosition(int position, QTextLayout::CursorMode mode)
+{
+    const int last = document()->characterCount() - 1;
+    QTextBlock block;
+    int n = 0;
+    int i = 0;
+    if (!locate(position, &block, &n, &i)) {
+        if (!block.isValid() || position - block.position() >= block.length() - 1)
+            return std::min(position + 1, last);
+        return block.position() + block.layout()->nextCursorPosition(position - block.position(), mode);
+    }
+    const LongParagraph::Piece &piece = longAt(n)->piece(i);
+    const int offset = position - block.position() - piece.start;
+    if (offset >= piece.length)
+        return std::min(position + 1, last); // the paragraph's end
+    return block.position() + piece.start + piece.layout->nextCursorPosition(offset, mode);
+}
+
+int LazyTextLayout::previousCursorPosition(int position, QTextLayout::CursorMode mode)
+{
+    QTextBlock block;
+    int n = 0;
+    int i = 0;
+    if (!locate(position, &block, &n, &i)) {
+        if (!block.isValid() || position == block.position())
+            return std::max(position - 1, 0);
+        return block.position() + block.layout()->previousCursorPosition(position - block.position(), mode);
+    }
+    if (position == block.position())
+        return std::max(position - 1, 0);
+    if (position - block.position() == longAt(n)->piece(i).start)
+        locate(position - 1, &block, &n, &i); // where two pieces meet: in the earlier one
+    const LongParagraph::Piece &piece = longAt(n)->piece(i);
+    return block.position() + piece.start +
+           piece.layout->previousCursorPosition(position - block.position() - piece.start, mode);
 }

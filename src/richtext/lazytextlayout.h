@@ -5,7 +5,11 @@
 #include <QTextBlock>
 #include <QTextOption>
 
+#include <memory>
+#include <utility>
 #include <vector>
+
+class LongParagraph;
 
 // Sums of block heights: "y of block n" and "block at y" in logarithmic time, one height
 // changed in logarithmic time (a Fenwick tree).
@@ -35,6 +39,7 @@ class LazyTextLayout : public QAbstractTextDocumentLayout {
     Q_PROPERTY(int cursorWidth READ cursorWidth WRITE setCursorWidth)
 public:
     explicit LazyTextLayout(QTextDocument *document);
+    ~LazyTextLayout() override;
 
     // Whether a document can be laid out here (no frames besides the root frame).
     static bool canLayOut(const QTextDocument *document);
@@ -66,6 +71,20 @@ public:
     // The pane scrolls to follow it, so that the text it shows stays where it is.
     double viewTop() const { return m_viewTop; }
     void setViewTop(double y) { m_viewTop = y; }
+
+    // A paragraph too long to lay out at once is laid out in pieces (LongParagraph). Qt's cursor
+    // and text control read a block's own QTextLayout, which such a paragraph leaves empty (laying
+    // it out, or just itemizing it, costs a long paragraph seconds): the pane asks these instead.
+    bool isInPieces(int position) const;
+    // The caret's rectangle at a position, in document coordinates (any block); its line is laid
+    // out first.
+    QRectF caretRect(int position);
+    // The first position of the line holding position, and the position after its last character
+    // (before a space the line wrapped at).
+    std::pair<int, int> lineBounds(int position);
+    // The next or previous cursor position (a character or a word), across blocks.
+    int nextCursorPosition(int position, QTextLayout::CursorMode mode);
+    int previousCursorPosition(int position, QTextLayout::CursorMode mode);
 
 signals:
     // Blocks wait to be laid out: call layoutSlice() when idle.
@@ -109,15 +128,36 @@ private:
     };
     void endBatch();
     double blockIndent(const QTextBlockFormat &format) const;
-    void drawListMarker(QPainter *painter, const QTextBlock &block, const QPointF &origin,
+    void drawListMarker(QPainter *painter, const QTextBlock &block, const QTextLayout *tl, const QPointF &origin,
                         const QPalette &palette) const;
+    void drawBlock(QPainter *painter, const PaintContext &context, const QTextBlock &block, QTextLayout *tl,
+                   const QPointF &origin, int offset, int length, double fillHeight, const QRectF &clip) const;
+    QTextOption blockOption(const QTextBlock &block, const QTextBlockFormat &format) const;
+    // Breaks the layout's text into lines at the pane's width; returns their height.
+    double layOutLines(QTextLayout *tl, const QTextBlockFormat &format, Qt::LayoutDirection direction,
+                       bool indentFirstLine, double *natural) const;
+
+    // Paragraphs laid out in pieces (null for those laid out whole), by block number.
+    std::vector<std::unique_ptr<LongParagraph>> m_long;
+    LongParagraph *longAt(int n) const
+    {
+        return n >= 0 && size_t(n) < m_long.size() ? m_long[size_t(n)].get() : nullptr;
+    }
+    void makePieces(int n, const QTextBlock &block); // or drops them when the block is no longer long
+    double estimatePiece(const QTextBlock &block, int chars) const;
+    void layOutPiece(int n, const QTextBlock &block, int piece);
+    // Lays out the pieces of block n meeting [top, bottom] (document coordinates).
+    void layOutPieces(int n, const QTextBlock &block, double top, double bottom);
+    // Where a position is: its block and piece, the piece laid out; false outside long paragraphs.
+    bool locate(int position, QTextBlock *block, int *n, int *piece);
+    double pieceTop(int n, int piece) const; // document coordinates of the piece's first line
 
     std::vector<double> m_lines;   // height of the lines, estimated or laid out
     std::vector<double> m_gap;     // space above the block (collapsed margins)
     std::vector<double> m_natural; // widest line with margins, for blocks laid out
     std::vector<char> m_laidOut;
     HeightIndex m_index;
-    int m_pending = 0;   // blocks not laid out at the current width
+    int m_pending = 0;      // blocks not laid out at the current width
     int m_firstPending = 0; // no block before this one waits
     double m_width = -2;
     double m_maxNatural = 0;

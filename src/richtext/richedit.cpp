@@ -262,6 +262,28 @@ bool TRichEdit::viewportEvent(QEvent *event)
     default:
         break;
     }
+    const bool mouse =
+        event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease ||
+        (event->type() == QEvent::MouseMove && static_cast<QMouseEvent *>(event)->buttons() != Qt::NoButton);
+    if (mouse) {
+        // A click in a long paragraph: Qt would scroll to where it thinks the caret is (the
+        // paragraph's top) and repaint the selection there; the view stays and is repainted.
+        LazyTextLayout *layout = lazyLayout();
+        const QPointF at = static_cast<QMouseEvent *>(event)->position() +
+                           QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value());
+        if (layout && (layout->isInPieces(textCursor().position()) ||
+                       layout->isInPieces(std::max(0, layout->hitTest(at, Qt::FuzzyHit))))) {
+            const int value = verticalScrollBar()->value();
+            bool handled = false;
+            {
+                const QSignalBlocker blocker(verticalScrollBar());
+                handled = QTextEdit::viewportEvent(event);
+                verticalScrollBar()->setValue(value);
+            }
+            viewport()->update();
+            return handled;
+        }
+    }
     return QTextEdit::viewportEvent(event);
 }
 
@@ -288,9 +310,22 @@ void TRichEdit::layOutWhileIdle()
 void TRichEdit::keepCaretInView()
 {
     if (LazyTextLayout *layout = lazyLayout()) {
+        if (layout->isInPieces(textCursor().position())) {
+            ensureCaretShown();
+            return;
+        }
         layout->updateDocumentSize();
         ensureCursorVisible();
     }
+}
+
+QRect TRichEdit::caretInViewport() const
+{
+    LazyTextLayout *layout = lazyLayout();
+    if (!layout || !layout->isInPieces(textCursor().position()))
+        return cursorRect();
+    const QRectF r = layout->caretRect(textCursor().position());
+    return r.translated(-horizontalScrollBar()->value(), -verticalScrollBar()->value()).toAlignedRect();
 }
 
 void TRichEdit::resizeEvent(QResizeEvent *event)
@@ -300,10 +335,15 @@ void TRichEdit::resizeEvent(QResizeEvent *event)
     // the text at the top instead.) The viewport has its new size already: the view before was
     // this much higher or lower.
     const int heightBefore = viewport()->height() - (event->size().height() - event->oldSize().height());
-    const bool caretShown = QRect(0, 0, viewport()->width(), heightBefore).contains(cursorRect());
+    const bool caretShown = QRect(0, 0, viewport()->width(), heightBefore).contains(caretInViewport());
     resizeKeepingTheTop(event);
-    if (caretShown && event->size().width() == event->oldSize().width() && !viewport()->rect().contains(cursorRect()))
-        ensureCursorVisible();
+    if (caretShown && event->size().width() == event->oldSize().width() &&
+        !viewport()->rect().contains(caretInViewport())) {
+        if (lazyLayout() && lazyLayout()->isInPieces(textCursor().position()))
+            ensureCaretShown();
+        else
+            ensureCursorVisible();
+    }
 }
 
 void TRichEdit::resizeKeepingTheTop(QResizeEvent *event)
@@ -326,6 +366,8 @@ void TRichEdit::resizeKeepingTheTop(QResizeEvent *event)
 
 void TRichEdit::keyPressEvent(QKeyEvent *event)
 {
+    if (keyInLongParagraph(event))
+        return;
     // Moving by lines or pages reads the lines of the blocks around the caret: they are laid
     // out at the pane's width first.
     if (LazyTextLayout *layout = lazyLayout()) {
@@ -347,9 +389,208 @@ void TRichEdit::keyPressEvent(QKeyEvent *event)
         return;
     const int position = textCursor().position();
     const int revision = document()->revision();
+    LazyTextLayout *layout = lazyLayout();
+    if (layout && layout->isInPieces(position)) {
+        // Qt scrolls to where it thinks the caret is, the top of the long paragraph.
+        const int value = verticalScrollBar()->value();
+        {
+            const QSignalBlocker blocker(verticalScrollBar());
+            QTextEdit::keyPressEvent(event);
+            verticalScrollBar()->setValue(value);
+        }
+        keepCaretInView();
+        viewport()->update();
+        return;
+    }
     QTextEdit::keyPressEvent(event);
     if (textCursor().position() != position || document()->revision() != revision)
         keepCaretInView();
+}
+
+// ---- long paragraphs ------------------------------------------------------------------
+
+bool TRichEdit::keyInLongParagraph(QKeyEvent *event)
+{
+    LazyTextLayout *layout = lazyLayout();
+    if (!layout || isReadOnly())
+        return false;
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (modifiers & ~(Qt::ShiftModifier | Qt::ControlModifier))
+        return false;
+    const bool shift = modifiers & Qt::ShiftModifier;
+    const bool ctrl = modifiers & Qt::ControlModifier;
+    const int position = textCursor().position();
+    const int key = event->key();
+    if (ctrl && (key == Qt::Key_Home || key == Qt::Key_End)) {
+        // To the note's start or end: from or into a long paragraph.
+        const int to = key == Qt::Key_Home ? 0 : document()->characterCount() - 1;
+        if (!layout->isInPieces(position) && !layout->isInPieces(to))
+            return false;
+        moveCaretInLongParagraph(to, shift);
+        return true;
+    }
+    if (!layout->isInPieces(position))
+        return false;
+    const auto mode = ctrl ? QTextLayout::SkipWords : QTextLayout::SkipCharacters;
+    const bool vertical = key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp || key == Qt::Key_PageDown;
+    if (!vertical || position != m_verticalFrom)
+        m_verticalX = -1;
+    switch (key) {
+    case Qt::Key_Left:
+        moveCaretInLongParagraph(layout->previousCursorPosition(position, mode), shift);
+        return true;
+    case Qt::Key_Right:
+        moveCaretInLongParagraph(layout->nextCursorPosition(position, mode), shift);
+        return true;
+    case Qt::Key_Home:
+        moveCaretInLongParagraph(layout->lineBounds(position).first, shift);
+        return true;
+    case Qt::Key_End:
+        moveCaretInLongParagraph(layout->lineBounds(position).second, shift);
+        return true;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        if (ctrl)
+            return false;
+        moveCaretInLongParagraph(verticalTarget(layout, key, position), shift);
+        m_verticalFrom = textCursor().position();
+        return true;
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+        if (shift)
+            return false; // Shift+Delete cuts
+        deleteInLongParagraph(layout, key, ctrl);
+        return true;
+    default:
+        break;
+    }
+    const QString text = event->text();
+    if (ctrl || text.isEmpty() || !text.at(0).isPrint())
+        return false; // shortcuts, Enter, Tab: Qt's own handling
+    typeInLongParagraph(text);
+    return true;
+}
+
+// Up and Down keep the caret's x; a page moves the view by a page as well.
+int TRichEdit::verticalTarget(LazyTextLayout *layout, int key, int position)
+{
+    const QRectF caret = layout->caretRect(position);
+    if (m_verticalX < 0)
+        m_verticalX = caret.left();
+    const double page = viewport()->height();
+    double y = caret.center().y();
+    switch (key) {
+    case Qt::Key_Up:
+        y = caret.top() - 1;
+        break;
+    case Qt::Key_Down:
+        y = caret.bottom() + 1;
+        break;
+    case Qt::Key_PageUp:
+        y -= page;
+        verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepSub);
+        break;
+    default:
+        y += page;
+        verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        break;
+    }
+    if (y < 0)
+        return key == Qt::Key_PageUp ? 0 : position;
+    if (y >= layout->documentSize().height())
+        return key == Qt::Key_PageDown ? document()->characterCount() - 1 : position;
+    const int target = layout->hitTest(QPointF(m_verticalX, y), Qt::FuzzyHit);
+    return target < 0 ? position : target;
+}
+
+// Typing goes in at Qt's own cursor, which moves along: setting it anew would have Qt read the
+// whole paragraph. Characters typed in a row are one step to undo, as in Qt's own typing.
+void TRichEdit::typeInLongParagraph(const QString &text)
+{
+    QTextCursor c = textCursor();
+    if (!c.hasSelection() && c.position() == m_typedEnd && document()->revision() == m_typedRevision &&
+        document()->availableUndoSteps() == m_typedSteps)
+        c.joinPreviousEditBlock();
+    else
+        c.beginEditBlock();
+    c.insertText(text);
+    c.endEditBlock();
+    m_typedEnd = c.position();
+    m_typedRevision = document()->revision();
+    m_typedSteps = document()->availableUndoSteps();
+    ensureCaretShown();
+}
+
+void TRichEdit::deleteInLongParagraph(LazyTextLayout *layout, int key, bool words)
+{
+    QTextCursor c = textCursor();
+    c.beginEditBlock(); // also keeps Qt from reading the paragraph's layout for the cursor's x
+    if (!c.hasSelection()) {
+        const int position = c.position();
+        int to = position;
+        if (key == Qt::Key_Delete) {
+            to = layout->nextCursorPosition(position, words ? QTextLayout::SkipWords : QTextLayout::SkipCharacters);
+        } else if (words) {
+            to = layout->previousCursorPosition(position, QTextLayout::SkipWords);
+        } else if (position > 0) {
+            // One character back, both halves of a surrogate pair (as Qt's own Backspace).
+            to = position - 1;
+            if (to > 0 && document()->characterAt(to).isLowSurrogate() &&
+                document()->characterAt(to - 1).isHighSurrogate())
+                --to;
+        }
+        c.setPosition(to, QTextCursor::KeepAnchor);
+    }
+    c.removeSelectedText();
+    c.endEditBlock();
+    ensureCaretShown();
+}
+
+void TRichEdit::moveCaretInLongParagraph(int position, bool keepAnchor)
+{
+    QTextCursor c = textCursor();
+    c.beginEditBlock();
+    c.setPosition(position, keepAnchor ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+    c.endEditBlock();
+    setTextCursorQuietly(c);
+    ensureCaretShown();
+    viewport()->update(); // Qt repaints the selection where it thinks it is
+}
+
+void TRichEdit::setTextCursorQuietly(const QTextCursor &cursor)
+{
+    QScrollBar *bar = verticalScrollBar();
+    QScrollBar *across = horizontalScrollBar();
+    const int value = bar->value();
+    const int acrossValue = across->value();
+    const QSignalBlocker blocker(bar);
+    const QSignalBlocker acrossBlocker(across);
+    setTextCursor(cursor);
+    bar->setValue(value);
+    across->setValue(acrossValue);
+}
+
+void TRichEdit::ensureCaretShown()
+{
+    LazyTextLayout *layout = lazyLayout();
+    if (!layout)
+        return;
+    const QRectF caret = layout->caretRect(textCursor().position());
+    layout->updateDocumentSize();
+    QScrollBar *bar = verticalScrollBar();
+    const int height = viewport()->height();
+    if (caret.top() < bar->value())
+        bar->setValue(int(std::floor(caret.top())));
+    else if (caret.bottom() > bar->value() + height)
+        bar->setValue(int(std::ceil(caret.bottom())) - height);
+    QScrollBar *across = horizontalScrollBar();
+    const int width = viewport()->width();
+    if (caret.left() < across->value())
+        across->setValue(int(std::floor(caret.left())) - 5);
+    else if (caret.right() > across->value() + width)
+        across->setValue(int(std::ceil(caret.right())) - width + 5);
 }
 
 // ---- selection ------------------------------------------------------------------------

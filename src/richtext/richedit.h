@@ -159,6 +159,26 @@ private:
     // The user is typing, scrolling or resizing: the background layout waits until a pause.
     void restIdleLayout();
     void keepCaretInView();
+    // The caret in viewport coordinates (Qt's own cursorRect() outside long paragraphs).
+    QRect caretInViewport() const;
+
+    // Keys in a paragraph laid out in pieces: Qt's own handling would read the whole paragraph's
+    // layout (seconds for a few megabytes), so typing, deleting and moving the caret are done here
+    // with the layout's pieces. False for keys left to Qt.
+    bool keyInLongParagraph(QKeyEvent *event);
+    int verticalTarget(LazyTextLayout *layout, int key, int position);
+    void typeInLongParagraph(const QString &text);
+    void deleteInLongParagraph(LazyTextLayout *layout, int key, bool words);
+    void moveCaretInLongParagraph(int position, bool keepAnchor);
+    // Scrolls the caret into view as the layout places it.
+    void ensureCaretShown();
+    // Sets Qt's cursor without letting it scroll to where it thinks the caret is.
+    void setTextCursorQuietly(const QTextCursor &cursor);
+    double m_verticalX = -1; // where Up and Down keep the caret, in a long paragraph
+    int m_verticalFrom = -1;
+    int m_typedEnd = -1; // where typing in a long paragraph ended, for one undo step
+    int m_typedRevision = -1;
+    int m_typedSteps = -1;
     // Scrolls to where the layout's view top went (heights above it changed: the text shown
     // stays where it is), brings the scroll range up to date and lays out what the viewport
     // shows, so that painting it changes nothing.

@@ -1,0 +1,196 @@
+// A note of one long paragraph (a file without line breaks): laid out in pieces, it must still
+// show, type, select, move the caret and hit test like any other note, at its end too.
+#include "richtext/lazytextlayout.h"
+#include "richtext/longparagraph.h"
+#include "richtext/richedit.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
+
+namespace {
+
+// One paragraph of words, numbered so that any place in it can be recognised.
+QString longLine(int words)
+{
+    QString text;
+    for (int i = 0; i < words; ++i)
+        text += QStringLiteral("w%1 ").arg(i);
+    return text;
+}
+
+struct Pane {
+    TRichEdit edit;
+    QString original;
+    explicit Pane(int words = 30000)
+        : original(longLine(words))
+    {
+        edit.PlainText = true;
+        edit.loadBytes(original.toUtf8());
+        edit.resize(420, 300);
+        edit.show();
+        edit.setFocus();
+    }
+    LazyTextLayout *layout() const { return edit.lazyLayout(); }
+    void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(&edit, Qt::Key(key), modifiers);
+    }
+    void type(const QString &text) { QTest::keyClicks(&edit, text); }
+    int caret() const { return edit.textCursor().position(); }
+    // The caret as the layout places it, in viewport coordinates.
+    QRectF caretInView() const
+    {
+        return layout()->caretRect(caret()).translated(0, -edit.verticalScrollBar()->value());
+    }
+    bool caretShown() const { return QRectF(edit.viewport()->rect()).contains(caretInView().center()); }
+    QString text() const { return edit.document()->toPlainText(); }
+};
+
+} // namespace
+
+class LongParagraphTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QVERIFY2(TRichEdit::lazyLayoutEnabled(), "these tests are about the panes' own layout"); }
+
+    // Ctrl+End goes to the end of the paragraph and shows it; typing there keeps every character
+    // and the caret in view; what was typed in a row is one step to undo.
+    void typingAtTheEnd()
+    {
+        Pane pane;
+        QVERIFY(QTest::qWaitForWindowExposed(&pane.edit));
+        QVERIFY(pane.layout()->isInPieces(0));
+        const int end = pane.edit.document()->characterCount() - 1;
+        pane.key(Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(pane.caret(), end);
+        QVERIFY(pane.caretShown());
+        QVERIFY(pane.edit.verticalScrollBar()->value() > 10000);
+        pane.type(QStringLiteral("xyz"));
+        QCOMPARE(pane.text(), pane.original + QStringLiteral("xyz"));
+        QCOMPARE(pane.caret(), end + 3);
+        QVERIFY(pane.caretShown());
+        // Painted: the last line shows text where the caret is.
+        const QImage shot = pane.edit.viewport()->grab().toImage();
+        const QRect line = pane.caretInView().toAlignedRect().adjusted(-60, 0, -2, 0) & shot.rect();
+        bool ink = false;
+        for (int y = line.top(); y <= line.bottom() && !ink; ++y)
+            for (int x = line.left(); x <= line.right() && !ink; ++x)
+                ink = qGray(shot.pixel(x, y)) < 128;
+        QVERIFY2(ink, "the text before the caret is drawn");
+        pane.key(Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(pane.text(), pane.original);
+    }
+
+    // Left, Right, Home, End, Up and Down move within the paragraph's lines as laid out.
+    void caretMovement()
+    {
+        Pane pane;
+        QVERIFY(QTest::qWaitForWindowExposed(&pane.edit));
+        pane.key(Qt::Key_End, Qt::ControlModifier);
+        const int end = pane.caret();
+        pane.key(Qt::Key_Left);
+        QCOMPARE(pane.caret(), end - 1);
+        pane.key(Qt::Key_Right);
+        QCOMPARE(pane.caret(), end);
+        pane.key(Qt::Key_Left, Qt::ControlModifier); // a word back: before "w29999 "
+        QCOMPARE(pane.text().mid(pane.caret(), 6), QStringLiteral("w29999"));
+        // Up keeps the caret's x and goes a line up; Down comes back.
+        const QRectF before = pane.layout()->caretRect(pane.caret());
+        const int position = pane.caret();
+        pane.key(Qt::Key_Up);
+        const QRectF above = pane.layout()->caretRect(pane.caret());
+        QVERIFY(pane.caret() < position - 10);
+        QVERIFY(std::abs(above.bottom() - before.top()) < 1);
+        QVERIFY(std::abs(above.left() - before.left()) < 12);
+        pane.key(Qt::Key_Down);
+        QCOMPARE(pane.caret(), position);
+        // Home and End: the line's ends, on the caret's line.
+        pane.key(Qt::Key_Home);
+        const QRectF home = pane.layout()->caretRect(pane.caret());
+        QCOMPARE(home.top(), before.top());
+        QVERIFY(home.left() < 10);
+        QCOMPARE(pane.text().at(pane.caret() - 1), QLatin1Char(' ')); // lines wrap after a space
+        pane.key(Qt::Key_End);
+        QCOMPARE(pane.layout()->caretRect(pane.caret()).top(), before.top());
+        QVERIFY(pane.caretShown());
+    }
+
+    // A selection made with the keys is deleted as one; Backspace and Delete take one character.
+    void selectingAndDeleting()
+    {
+        Pane pane;
+        QVERIFY(QTest::qWaitForWindowExposed(&pane.edit));
+        const int middle = pane.original.indexOf(QStringLiteral("w15000 "));
+        pane.edit.setSelStart(middle);
+        QVERIFY(pane.caretShown());
+        for (int i = 0; i < 7; ++i)
+            pane.key(Qt::Key_Right, Qt::ShiftModifier);
+        QCOMPARE(pane.edit.SelText(), QStringLiteral("w15000 "));
+        pane.key(Qt::Key_Delete);
+        QString expected = pane.original;
+        expected.remove(middle, 7);
+        QCOMPARE(pane.text(), expected);
+        pane.key(Qt::Key_Delete);
+        pane.key(Qt::Key_Backspace);
+        expected.remove(middle - 1, 2);
+        QCOMPARE(pane.text(), expected);
+        QVERIFY(pane.caretShown());
+    }
+
+    // A click at the end places the caret where it was clicked, without the view moving; hit
+    // testing agrees with the caret's rectangle everywhere in the paragraph.
+    void hitTestingAtTheEnd()
+    {
+        Pane pane;
+        QVERIFY(QTest::qWaitForWindowExposed(&pane.edit));
+        pane.key(Qt::Key_End, Qt::ControlModifier);
+        const int target = pane.original.indexOf(QStringLiteral("w29990 ")) + 2;
+        const QRectF r = pane.layout()->caretRect(target);
+        QCOMPARE(pane.layout()->hitTest(r.center(), Qt::FuzzyHit), target);
+        const int scrolled = pane.edit.verticalScrollBar()->value();
+        QTest::mouseClick(pane.edit.viewport(), Qt::LeftButton, {}, (r.center() - QPointF(0, scrolled)).toPoint());
+        QCOMPARE(pane.caret(), target);
+        QCOMPARE(pane.edit.verticalScrollBar()->value(), scrolled);
+    }
+
+    // Once laid out, the scroll range is the paragraph's height: as many lines as Qt's own layout
+    // breaks it into, plus at most one per piece (a line also ends where a piece ends).
+    void scrollRange()
+    {
+        Pane pane;
+        QVERIFY(QTest::qWaitForWindowExposed(&pane.edit));
+        QTRY_VERIFY_WITH_TIMEOUT(!pane.layout()->hasPendingWork(), 60000);
+        QApplication::processEvents();
+        const QTextBlock block = pane.edit.document()->begin();
+        const double lineHeight = pane.layout()->caretRect(0).height();
+        const double height = pane.layout()->documentSize().height();
+        QCOMPARE(pane.edit.verticalScrollBar()->maximum(), int(std::lround(height)) - pane.edit.viewport()->height());
+        // Qt's own lines for the same text at the same width.
+        QTextLayout whole(pane.original, pane.edit.document()->defaultFont());
+        QTextOption option = pane.edit.document()->defaultTextOption();
+        whole.setTextOption(option);
+        const double room = pane.edit.document()->pageSize().width() - 2 * pane.edit.document()->documentMargin();
+        whole.beginLayout();
+        int lines = 0;
+        while (whole.createLine().isValid()) {
+            whole.lineAt(lines).setLineWidth(room);
+            ++lines;
+        }
+        whole.endLayout();
+        const int pieces = block.length() / LongParagraph::pieceChars + 1;
+        const double ours = std::round((height - 2 * pane.edit.document()->documentMargin()) / lineHeight);
+        QVERIFY2(ours >= lines && ours <= lines + pieces,
+                 qPrintable(QStringLiteral("%1 lines against Qt's %2 and %3 pieces").arg(ours).arg(lines).arg(pieces)));
+    }
+};
+
+QTEST_MAIN(LongParagraphTest)
+#include "tst_longparagraph.moc"
