@@ -16,6 +16,13 @@ fixtures = importlib.util.module_from_spec(_spec)
 _spec.loader.exec_module(fixtures)
 
 
+def wait_until_or_none(predicate, timeout):
+    try:
+        return wait_until(predicate, timeout, interval=0.3)
+    except AssertionError:
+        return None
+
+
 def hex_of(data):
     return data.hex().encode()
 
@@ -52,9 +59,13 @@ class KeptGroups(QuilloryTestCase):
         self.activate()
         # The footnote's text on its number: the number follows "Sales" at the top left.
         before = len(self.visible_windows())
-        _, y = self.pane_point(1, 0.0)
-        self.x.run(["xdotool", "mousemove", "--window", str(self.window), "62", str(y + 12)])
-        wait_until(lambda: len(self.visible_windows()) > before, 15, interval=0.3, message="a tooltip window")
+        # The number follows "Sales" (20 pt) at the pane's top left.
+        left, top, _, _ = self.geometry()
+        for dx in (70, 73, 76):  # wherever the font puts it, one of these is on the raised "1"
+            self.x.run(["xdotool", "mousemove", str(left + dx), str(top + 10)])
+            if wait_until_or_none(lambda: len(self.visible_windows()) > before, 4):
+                break
+        self.assertGreater(len(self.visible_windows()), before, "a tooltip window on the footnote's number")
         self.screenshot("footnote-tooltip")
         self.click_pane(1)
         self.key("ctrl+End")
