@@ -33,6 +33,8 @@ public:
     QSizeF intrinsicSize(QTextDocument *document, int, const QTextFormat &format) override
     {
         const QTextImageFormat f = format.toImageFormat();
+        if (const int look = f.intProperty(rtf::keptLookProperty))
+            return look == int(rtf::KeptLook::Mark) ? QSizeF(8, 10) : QSizeF(0, 1);
         QSizeF size(f.width(), f.height());
         if (size.width() <= 0 || size.height() <= 0) {
             const QImage image = resourceImage(document, f.name());
@@ -50,6 +52,16 @@ public:
     void drawObject(QPainter *painter, const QRectF &rect, QTextDocument *document, int,
                     const QTextFormat &format) override
     {
+        if (const int look = format.intProperty(rtf::keptLookProperty)) {
+            if (look == int(rtf::KeptLook::Mark)) { // a comment: a small note, its text on hover
+                painter->save();
+                painter->setPen(QColor(0xb0, 0x8c, 0x00));
+                painter->setBrush(QColor(0xff, 0xe0, 0x66));
+                painter->drawRect(rect.adjusted(0.5, 1.5, -0.5, -0.5));
+                painter->restore();
+            }
+            return; // headers, footers and footnotes' own text are kept unseen
+        }
         const QString name = format.toImageFormat().name();
         const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
         const QSize fit = (rect.size() * ratio).toSize().expandedTo(QSize(1, 1));

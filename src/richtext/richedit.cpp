@@ -31,6 +31,7 @@
 #include <QTextFrame>
 #include <QTextList>
 #include <QTextTable>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -234,6 +235,21 @@ void TRichEdit::restIdleLayout()
         m_idleLayout.start(idleLayoutRestMs);
 }
 
+namespace {
+
+// The tooltip of the character under the point (viewport coordinates), if it has one.
+QString toolTipAt(const QTextEdit *edit, const QPoint &point)
+{
+    QTextCursor at = edit->cursorForPosition(point);
+    const QString before = at.charFormat().toolTip(); // the character left of the cursor
+    if (!before.isEmpty() || at.atBlockEnd())
+        return before;
+    at.movePosition(QTextCursor::NextCharacter);
+    return at.charFormat().toolTip();
+}
+
+} // namespace
+
 bool TRichEdit::event(QEvent *event)
 {
     switch (event->type()) {
@@ -259,6 +275,15 @@ bool TRichEdit::viewportEvent(QEvent *event)
     case QEvent::Wheel:
         restIdleLayout();
         break;
+    case QEvent::ToolTip: { // a footnote's or comment's text on its mark
+        const auto *help = static_cast<QHelpEvent *>(event);
+        const QString text = toolTipAt(this, help->pos());
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), text, viewport());
+        return true;
+    }
     default:
         break;
     }

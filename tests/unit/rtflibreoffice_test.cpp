@@ -2,6 +2,7 @@
 // and the same bold, italic and underline as our document. Skips where LibreOffice is absent.
 #include "rtftestsupport.h"
 
+#include "richtext/rtf/picturestore.h"
 #include "richtext/rtf/rtfreader.h"
 #include "richtext/rtf/rtfwriter.h"
 
@@ -9,6 +10,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
@@ -76,6 +78,7 @@ TEST(RtfLibreOffice, WriterOutputReadsBackInLibreOffice)
         QString name;
         QString text;
         std::vector<StyledChar> styled;
+        bool keepsUnseen; // headers, footers, footnotes or comments kept but not shown
     };
     std::vector<Note> notes;
     QStringList inputs;
@@ -89,7 +92,11 @@ TEST(RtfLibreOffice, WriterOutputReadsBackInLibreOffice)
         out.write(rtf::writeRtf(doc));
         out.close();
         inputs << out.fileName();
-        notes.push_back({name, comparable(textWithLabels(doc)), styledChars(doc)});
+        bool unseen = false;
+        for (QTextBlock b = doc.begin(); b.isValid() && !unseen; b = b.next())
+            for (auto it = b.begin(); !it.atEnd() && !unseen; ++it)
+                unseen = it.fragment().charFormat().hasProperty(rtf::keptLookProperty);
+        notes.push_back({name, comparable(textWithLabels(doc)), styledChars(doc), unseen});
     }
     ASSERT_FALSE(notes.empty());
     const QString profile = work.filePath(QStringLiteral("profile"));
@@ -102,6 +109,10 @@ TEST(RtfLibreOffice, WriterOutputReadsBackInLibreOffice)
         const QByteArray html = readFile(work.filePath(u"html/"_qs + note.name + QStringLiteral(".html")));
         ASSERT_FALSE(html.isEmpty()) << "LibreOffice did not read our file";
         EXPECT_EQ(comparable(QString::fromUtf8(txt)).toStdString(), note.text.toStdString());
+        // LibreOffice's HTML shows the headers and notes the pane keeps unseen: such files are
+        // compared with LibreOffice's reading of the original instead (rtfrichkeep_test).
+        if (note.keepsUnseen)
+            continue;
         QTextDocument theirs;
         setLibreOfficeHtml(theirs, html);
         auto styled = styledChars(theirs);

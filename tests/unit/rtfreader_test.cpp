@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(Syntax, RtfReaderText, ::testing::Values(
              u"\na\tb\u2028c\n"_qs},
     TextCase{"PageAndSectAreParagraphEnds", R"({\rtf1 one\page two\sect three})", u"one\ntwo\nthree"_qs},
     TextCase{"FieldShowsItsResult", R"({\rtf1 see {\field{\*\fldinst{ PAGE }}{\fldrslt 7}} ok})", u"see 7 ok"_qs},
-    TextCase{"HiddenFootnoteTextButItsNumber", R"({\rtf1 note{\super\chftn{\footnote\chftn text}} end})", u"note1 end"_qs},
+    TextCase{"FootnoteKeptUnseenAfterItsNumber", R"({\rtf1 note{\super\chftn{\footnote\chftn text}} end})", u"note1\uFFFC end"_qs},
     TextCase{"UnicodeSkipsFallback", R"({\rtf1 \u8364?\u8364 ?x})", u"\u20AC\u20ACx"_qs},
     TextCase{"UcTwoSkipsHexAndChar", R"({\rtf1{\uc2\u228\'E8a}b})", u"\u00E4b"_qs},
     TextCase{"UcIsScopedToGroups", R"({\rtf1{\uc0\u228}\u246?})", u"\u00E4\u00F6"_qs},
@@ -303,11 +303,12 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, RtfReaderDropped, ::testing::Values(
     DroppedCase{"PlainFormattedText", R"({\rtf1\ansi{\fonttbl{\f0 Arial;}}{\colortbl;\red255\green0\blue0;}{\*\generator Riched20;}{\stylesheet{\s0 Normal;}}{\info{\title t}}\f0\b bold\b0\par})", 0},
     DroppedCase{"RichEditPictureIsKept", R"({\rtf1 before {\pict\wmetafile8\picw10\pich10 0100090000}after})", 0},
     DroppedCase{"WordShapePictureIsKept", R"({\rtf1 a{\*\shppict{\pict\pngblip 89504e47}}{\nonshppict{\pict\wmetafile8 0100}}b})", 0},
-    DroppedCase{"PictureOfADrawingShape", R"({\rtf1 a{\shp{\*\shpinst{\sp{\sn pib}{\sv {\pict\pngblip 89}}}}}b})", rtf::Drawings},
-    DroppedCase{"Drawing", R"({\rtf1 a{\shp{\*\shpinst\shpleft0{\sp{\sn shapeType}{\sv 1}}}}b})", rtf::Drawings},
-    DroppedCase{"ObjectWithResult", R"({\rtf1 {\object\objemb{\*\objclass Paint.Picture}{\*\objdata 0105}{\result shown}}})", rtf::Objects},
-    DroppedCase{"FootnoteAndComment", R"({\rtf1 text{\super\chftn{\footnote\pard\plain\chftn note}} {\*\atnid AB}{\*\annotation comment}})", rtf::Footnotes | rtf::Comments},
-    DroppedCase{"HeaderAndFooter", R"({\rtf1 {\headerl left}{\footerf first}body})", rtf::HeadersAndFooters},
+    DroppedCase{"FloatingPictureIsKept", R"({\rtf1 a{\shp{\*\shpinst{\sp{\sn pib}{\sv {\pict\pngblip 89}}}}}b})", 0},
+    DroppedCase{"DrawingIsKept", R"({\rtf1 a{\shp{\*\shpinst\shpleft0{\sp{\sn shapeType}{\sv 1}}}}b})", 0},
+    DroppedCase{"ObjectIsKept", R"({\rtf1 {\object\objemb{\*\objclass Paint.Picture}{\*\objdata 0105}{\result shown}}})", 0},
+    DroppedCase{"FootnoteAndCommentAreKept", R"({\rtf1 text{\super\chftn{\footnote\pard\plain\chftn note}} {\*\atnid AB}{\*\annotation comment}})", 0},
+    DroppedCase{"ObjectInAFieldInstruction", R"({\rtf1 {\field{\*\fldinst {\object{\*\objdata 01}}}{\fldrslt x}}})", rtf::Objects},
+    DroppedCase{"HeaderAndFooterAreKept", R"({\rtf1 {\headerl left}{\footerf first}body})", 0},
     DroppedCase{"TableIsKept", R"({\rtf1 \trowd\cellx1000\cellx2000 a\cell b\cell\row})", 0},
     DroppedCase{"ListLabelsAndThemesAreRebuilt", R"({\rtf1{\*\themedata 0102}{\*\listtable{\list{\listlevel{\leveltext\'01\u-3913 ?;}}}}{\pntext\f0 1.\tab}{\*\pn\pnlvlbody\pndec}item\par})", 0},
     // A file cut short (a copy or sync that did not finish) says so.
@@ -327,7 +328,7 @@ TEST(RtfReaderDropped, RealRichEditFilesWithPicturesAndObjects)
         unsigned dropped;
     } cases[] = {
         {"msftedit41-pict-wmetafile8.rtf", 0},
-        {"richedit10-ole-object-pict-wmetafile8.rtf", rtf::Objects}, // its result picture is kept
+        {"richedit10-ole-object-pict-wmetafile8.rtf", 0}, // the object is kept whole
         {"word-table-simple.rtf", 0},
         {"msftedit41-bold-italic-underline.rtf", 0},
         {"richedit10-bullets-numbered-pn-calibri.rtf", 0},

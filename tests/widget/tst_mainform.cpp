@@ -337,11 +337,18 @@ private slots:
     {
         QTest::addColumn<QByteArray>("note");
         QTest::addColumn<QString>("told");
-        QTest::newRow("drawing")
-            << QByteArray("{\\rtf1 photo {\\shp{\\*\\shpinst{\\sp{\\sn pib}{\\sv {\\pict\\pngblip 89}}}}}here}")
-            << QString("(drawings)");
-        QTest::newRow("table and comment")
-            << QByteArray("{\\rtf1 \\trowd\\cellx900 a\\cell\\row {\\*\\annotation why}text}") << QString("(comments)");
+        // what the note cannot keep: groups where no text goes, such as a field's instruction
+        QTest::newRow("object in a field instruction")
+            << QByteArray("{\\rtf1 photo {\\field{\\*\\fldinst {\\object{\\*\\objdata 01}}}{\\fldrslt here}}}")
+            << QString("(embedded objects)");
+        QTest::newRow("table and comment in a field instruction")
+            << QByteArray("{\\rtf1 \\trowd\\cellx900 a\\cell\\row {\\field{\\*\\fldinst {\\*\\annotation why}}{\\fldrslt text}}}")
+            << QString("(comments)");
+        // floating pictures and comments in the text are kept in the note itself
+        QTest::newRow("floating picture and comment")
+            << QByteArray("{\\rtf1 photo {\\shp{\\*\\shpinst{\\sp{\\sn pib}{\\sv {\\pict\\pngblip 89}}}}}here "
+                          "{\\*\\annotation why}text}")
+            << QString();
         // the pane keeps pictures and tables itself
         QTest::newRow("picture and table") << QByteArray("{\\rtf1 photo {\\pict\\pngblip\\picw1\\pich1 "
                                                          "89504e47}here\\par\\trowd\\cellx900\\intbl a\\cell\\row}")
@@ -385,7 +392,7 @@ private slots:
     void aNoteThatCannotBeKeptIsNotSavedOver()
     {
         TestHome home;
-        const QByteArray note("{\\rtf1 text{\\super\\chftn{\\footnote\\chftn a note}} here}");
+        const QByteArray note("{\\rtf1 text{\\field{\\*\\fldinst {\\footnote a note}}{\\fldrslt x}} here}");
         writeFile(home.notePath(1), note);
         Tnotesform form;
         // no copy can be made: a file where the recycled-notes folder should be

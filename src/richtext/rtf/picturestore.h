@@ -5,6 +5,7 @@
 #include <QSize>
 #include <QSizeF>
 #include <QString>
+#include <QTextFormat>
 
 class QTextDocument;
 class QTextImageFormat;
@@ -17,6 +18,13 @@ namespace rtf {
 
 // The name's prefix; an image format whose name starts so is ours.
 inline constexpr char pictureScheme[] = "quillory-picture:";
+
+// Groups kept as read that are not pictures (footnotes, comments, headers, footers): how the
+// pane shows their character (a KeptLook). Pictures, objects and shapes have none.
+inline constexpr int keptLookProperty = QTextFormat::UserProperty + 0x4b50;
+enum class KeptLook { Unseen = 1, Mark = 2 };
+// A run that stands for a footnote's number (\chftn): its digits are written as that word.
+inline constexpr int footnoteMarkProperty = QTextFormat::UserProperty + 0x4b51;
 
 // Keeps a picture group; the same bytes get the same name again.
 QString addPicture(const QByteArray &group);

@@ -251,16 +251,7 @@ void Reader::picture(const char *wordAt)
         scanPictureGroup(m_p, m_end, &info, true); // the size must come from the image itself
     // From its brace when \pict starts the group; otherwise "{" and the words from \pict on,
     // so that no text of the group is written twice.
-    const char *from = wordAt;
-    if (m_groupOpenAt) {
-        const char *q = m_groupOpenAt;
-        while (q < wordAt && (*q == '\r' || *q == '\n' || *q == ' '))
-            ++q;
-        if (q + 2 <= wordAt && q[0] == '\\' && q[1] == '*')
-            q += 2;
-        if (q == wordAt)
-            from = m_groupOpenAt - 1;
-    }
+    const char *from = groupStart(wordAt);
     QByteArray group;
     if (shown) {
         group.reserve(end - from + 2);
@@ -278,6 +269,20 @@ void Reader::picture(const char *wordAt)
     prepareText();
     flushText();
     m_runs.emplace_back(QString(QChar::ObjectReplacementCharacter), pictureFormat(name, displaySize(info)));
+}
+
+// Where the group of the word at wordAt starts: its brace when the word opens it (after an
+// optional "\\*"), otherwise the word itself.
+const char *Reader::groupStart(const char *wordAt) const
+{
+    if (!m_groupOpenAt)
+        return wordAt;
+    const char *q = m_groupOpenAt;
+    while (q < wordAt && (*q == '\r' || *q == '\n' || *q == ' '))
+        ++q;
+    if (q + 2 <= wordAt && q[0] == '\\' && q[1] == '*')
+        q += 2;
+    return q == wordAt ? m_groupOpenAt - 1 : wordAt;
 }
 
 // ---- header tables -----------------------------------------------------------------------

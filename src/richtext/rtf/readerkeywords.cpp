@@ -23,18 +23,22 @@ struct KeywordTable {
             {"shppict", Kw::ShpPict}, {"nesttableprops", Kw::NestTableProps},
             {"pntext", Kw::SkipDestination}, {"listtext", Kw::SkipDestination},
             {"leveltext", Kw::SkipDestination}, {"levelnumbers", Kw::SkipDestination},
-            {"listname", Kw::SkipDestination}, {"header", Kw::SkipDestination}, {"headerl", Kw::SkipDestination},
-            {"headerr", Kw::SkipDestination}, {"headerf", Kw::SkipDestination}, {"footer", Kw::SkipDestination},
-            {"footerl", Kw::SkipDestination}, {"footerr", Kw::SkipDestination}, {"footerf", Kw::SkipDestination},
-            {"footnote", Kw::SkipDestination}, {"annotation", Kw::SkipDestination}, {"xe", Kw::SkipDestination},
+            {"listname", Kw::SkipDestination}, {"header", Kw::KeptHidden}, {"headerl", Kw::KeptHidden},
+            {"headerr", Kw::KeptHidden}, {"headerf", Kw::KeptHidden}, {"footer", Kw::KeptHidden},
+            {"footerl", Kw::KeptHidden}, {"footerr", Kw::KeptHidden}, {"footerf", Kw::KeptHidden},
+            {"footnote", Kw::KeptNote}, {"annotation", Kw::KeptComment}, {"xe", Kw::SkipDestination},
             {"tc", Kw::SkipDestination}, {"nonshppict", Kw::SkipDestination},
             {"nonesttables", Kw::SkipDestination}, {"filetbl", Kw::SkipDestination},
             {"revtbl", Kw::SkipDestination}, {"ftnsep", Kw::SkipDestination}, {"ftnsepc", Kw::SkipDestination},
-            {"aftnsep", Kw::SkipDestination}, {"aftnsepc", Kw::SkipDestination}, {"shp", Kw::SkipDestination},
-            {"do", Kw::SkipDestination}, {"objdata", Kw::SkipDestination}, {"objclass", Kw::SkipDestination},
+            {"aftnsep", Kw::SkipDestination}, {"aftnsepc", Kw::SkipDestination}, {"shp", Kw::KeptShape},
+            {"do", Kw::KeptShape}, {"objdata", Kw::SkipDestination}, {"objclass", Kw::SkipDestination},
             {"themedata", Kw::SkipDestination}, {"colorschememapping", Kw::SkipDestination},
             {"datastore", Kw::SkipDestination}, {"latentstyles", Kw::SkipDestination},
             {"generator", Kw::SkipDestination}, {"private", Kw::SkipDestination},
+            // Kept as read: shown as a picture, a mark, or not at all.
+            {"shpgrp", Kw::KeptShape}, {"object", Kw::KeptObject}, {"atnid", Kw::KeptHidden},
+            {"atnauthor", Kw::KeptHidden}, {"atndate", Kw::KeptHidden}, {"atntime", Kw::KeptHidden},
+            {"atrfstart", Kw::KeptHidden}, {"atrfend", Kw::KeptHidden},
             {"ansi", Kw::Ansi}, {"mac", Kw::Mac}, {"pc", Kw::Pc}, {"pca", Kw::Pca},
             {"ansicpg", Kw::AnsiCodePage}, {"deff", Kw::DefaultFont},
             {"f", Kw::F}, {"fcharset", Kw::FCharset}, {"cpg", Kw::Cpg}, {"red", Kw::Red}, {"green", Kw::Green},
@@ -89,9 +93,9 @@ unsigned droppedBySkipping(std::string_view word)
 {
     if (word == "pict")
         return Pictures;
-    if (word == "shp" || word == "do")
+    if (word == "shp" || word == "shpgrp" || word == "do")
         return Drawings;
-    if (word == "objdata")
+    if (word == "objdata" || word == "object")
         return Objects;
     if (word == "footnote")
         return Footnotes;

@@ -58,6 +58,8 @@ enum class Kw : unsigned char {
     // destinations we read
     Rtf, FontTable, ColorTable, Field, FieldInst, FieldResult, Pn, PnTextAfter, PnTextBefore, ListTable, List,
     ListLevel, ListOverrideTable, ListOverride, Upr, Ud, ShpPict, NestTableProps,
+    // destinations kept as read
+    KeptShape, KeptObject, KeptNote, KeptComment, KeptHidden,
     // destinations skipped whole
     SkipDestination,
     // pictures
@@ -260,6 +262,9 @@ private:
     void groupSkipped();
     bool opensGroup(const char *at) const;
     void picture(const char *wordAt);
+    const char *groupStart(const char *wordAt) const;
+    void keptGroup(Kw kw, const char *wordAt, std::string_view word);
+    QString keptText(const char *p, const char *end) const;
     void skipBinary(int count);
 
     // ---- text ----
@@ -307,6 +312,7 @@ private:
 
     int m_ansiCodePage = 1252;
     int m_footnotes = 0;
+    int m_footnoteMarkRun = -1; // in m_runs: the last footnote's number, which shows its text
     int m_defaultFont = -1;
     QHash<int, Font> m_fonts;
     int m_fontEntry = -1; // font being read in the font table

@@ -1,6 +1,7 @@
 #include "richtext/rtf/readerparts.h"
 
 #include "richtext/rtf/codepages.h"
+#include "richtext/rtf/picturestore.h"
 
 #include <algorithm>
 
@@ -146,10 +147,15 @@ void Reader::specialWord(Kw kw)
         {Kw::LtrMark, u'\u200E'},
         {Kw::RtlMark, u'\u200F'},
     };
-    if (kw == Kw::FootnoteMark) { // the footnote itself is not shown, its number in the text is
-        if (st().dest == Dest::Text)
-            for (const QChar c : QString::number(++m_footnotes))
-                special(c.unicode());
+    if (kw == Kw::FootnoteMark) { // its number, a run of its own: written back as the word
+        if (st().dest == Dest::Text) {
+            prepareText();
+            flushText();
+            QTextCharFormat mark = charFormat(st().ch);
+            mark.setProperty(footnoteMarkProperty, true);
+            m_runs.emplace_back(QString::number(++m_footnotes), mark);
+            m_footnoteMarkRun = int(m_runs.size()) - 1;
+        }
         return;
     }
     for (const auto &[word, c] : characters)

@@ -138,6 +138,10 @@ void Reader::controlWord()
         skipDestination(word);
         return;
     }
+    if (kw.kw >= Kw::KeptShape && kw.kw <= Kw::KeptHidden) {
+        keptGroup(kw.kw, start - 1, word);
+        return;
+    }
     if (kw.kind == WordKind::Destination) {
         destination(kw.kw);
         return;

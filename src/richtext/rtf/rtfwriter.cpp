@@ -615,7 +615,19 @@ void Writer::paragraph(const QTextBlock &block, int from, int to, const char *en
         QString t = fragment.text();
         const int clipStart = std::max(from, start) - start;
         const int clipEnd = std::min(to, end) - start;
-        text(QStringView(t).sliced(clipStart, clipEnd - clipStart));
+        QStringView shown = QStringView(t).sliced(clipStart, clipEnd - clipStart);
+        if (format.hasProperty(footnoteMarkProperty)) {
+            // A footnote's number is the reader's to count; text typed after it stays text.
+            qsizetype digits = 0;
+            while (digits < shown.size() && shown[digits].isDigit())
+                ++digits;
+            if (digits > 0) {
+                m_out.append("\\chftn");
+                m_needSpace = true;
+                shown = shown.sliced(digits);
+            }
+        }
+        text(shown);
     }
     switchLink(currentLink, -1, beforeLink);
     if (!wroteRun || m_current.font < 0) // an empty line keeps its own size
