@@ -1,0 +1,163 @@
+"""The durable-write order, read from a trace of the real program's system calls: for every
+user's file it writes, the data goes to a temporary file in the same folder, is synced before
+the rename over the file, and the folder is synced after it; nothing is written in place."""
+
+import os
+import re
+import shutil
+import subprocess
+import time
+import unittest
+
+from harness import BIN, QuilloryTestCase, wait_until
+from writepaths import WritePaths
+
+FD = re.compile(r"^(\d+)<([^>]*)>")
+STRING = re.compile(r'"((?:[^"\\]|\\.)*)"')
+
+
+def parse(trace_path):
+    """(call, args, result, result path) for each finished call; a call split by another
+    thread's ("<unfinished ...>" then "<... resumed>") is joined again."""
+    pending = {}
+    calls = []
+    with open(trace_path, errors="replace") as f:
+        for line in f:
+            line = line.rstrip("\n")
+            pid = line.split(" ", 1)[0]
+            if line.endswith("<unfinished ...>"):
+                pending[pid] = line[: -len("<unfinished ...>")].rstrip()
+                continue
+            if "resumed>" in line and pid in pending:
+                line = pending.pop(pid) + line.split("resumed>", 1)[1]
+            match = re.match(r"^(\d+) +(\w+)\((.*)\) += (-?\d+)(?:<(.*?)>)?", line)
+            if match:
+                calls.append((match.group(2), match.group(3), int(match.group(4)), match.group(5)))
+    return calls
+
+
+def fd_path(args):
+    match = FD.match(args)
+    return match.group(2) if match else None
+
+
+def check_order(calls, watched, ignored):
+    """Per written file: (target, kind of write, list of faults). A temporary file is
+    followed to the name it is renamed to."""
+    files = {}  # path written -> state
+    renamed = []
+    def state(path):
+        return files.setdefault(path, {"writes": 0, "synced_after_write": False, "synced": False, "target": None,
+                                       "faults": []})
+
+    for name, args, result, result_path in calls:
+        if name in ("open", "openat", "creat") and result >= 0:
+            flags = args.split(", ")[1 if name == "open" else 2] if name != "creat" else "O_WRONLY"
+            path = result_path
+            if path and path.startswith(watched) and not path.startswith(ignored) and re.search(
+                    r"O_WRONLY|O_RDWR", flags) and "O_DIRECTORY" not in flags:
+                s = state(path)
+                s["opened"] = True
+        elif name in ("write", "pwrite64", "writev", "pwritev", "ftruncate", "fallocate") and result >= 0:
+            path = fd_path(args)
+            if path in files:
+                files[path]["writes"] += 1
+                files[path]["synced_after_write"] = False
+        elif name in ("fsync", "fdatasync") and result == 0:
+            path = fd_path(args)
+            if path in files:
+                files[path]["synced_after_write"] = True
+            for entry in renamed:
+                if entry["folder"] == path:
+                    entry["folder_synced"] = True
+        elif name in ("rename", "renameat", "renameat2") and result == 0:
+            strings = STRING.findall(args)
+            if len(strings) < 2:
+                continue
+            source, target = strings[0], strings[1]
+            if not target.startswith(watched) or target.startswith(ignored):
+                continue
+            written = files.get(source)
+            entry = {"target": target, "source": source, "folder": os.path.dirname(target), "folder_synced": False,
+                     "faults": []}
+            if written is None:
+                entry["faults"].append("moved, not written (the rename of an existing file)")
+                entry["moved"] = True
+            elif not written["synced_after_write"]:
+                entry["faults"].append("data not synced before the rename")
+            if written is not None:
+                written["target"] = target
+            renamed.append(entry)
+    results = []
+    for entry in renamed:
+        if not entry["folder_synced"] and not entry.get("moved"):
+            entry["faults"].append("folder not synced after the rename")
+        results.append((entry["target"], "replaced by rename", entry["faults"]))
+    for path, s in files.items():
+        if s["target"] is None and s["writes"]:
+            results.append((path, "written in place", ["written in place, never renamed over its name"]))
+    return results
+
+
+class WriteOrder(WritePaths, QuilloryTestCase):
+    def test_every_file_written_is_synced_renamed_and_its_folder_synced(self):
+        if not shutil.which("strace"):
+            self.skipTest("strace is not installed")
+        trace = os.path.join(self.home.root, "trace.txt")
+        probe = subprocess.run(["strace", "-f", "-o", os.devnull, "true"], capture_output=True)
+        if probe.returncode != 0:
+            self.skipTest("this machine does not allow tracing: " + probe.stderr.decode(errors="replace"))
+        self.home.write_note(1, b"{\\rtf1\\ansi old words}")
+        self.home.write_note(2, b"{\\rtf1\\ansi lower words}")
+        log = open(self.log_path, "ab")
+        self.process = subprocess.Popen(
+            ["strace", "-f", "-qq", "-y", "-s", "256", "-e", "trace=%file,%desc", "-o", trace, BIN],
+            env=self.env(), stdout=log, stderr=log)
+        log.close()
+        self.window = self.wait_window(timeout=40)
+
+        # Each way a user's file is written, one after the other.
+        self.autosave("typed")
+        self.wait_note_contains(1, "typed", timeout=20)
+        self.backup()
+        wait_until(lambda: os.path.isdir(self.backup_folder()) and len(os.listdir(self.backup_folder())) == 2, 15,
+                   message="the backup")
+        self.key("Return")
+        self.recycle_selection("gone words")
+        wait_until(self.recycled, 15, message="a recycled copy")
+        self.clear_note(2)
+        wait_until(lambda: len(self.recycled()) == 2, 15, message="the cleared note's copy")
+        self.toggle_autostart()
+        wait_until(lambda: os.path.exists(self.autostart_entry()), 10, message="the autostart entry")
+        self.export_all(self.export_path())
+        wait_until(lambda: os.path.exists(self.export_path()), 15, message="the exported file")
+        self.autosave(" last")
+        self.close_window()  # saves the notes and the settings
+        self.assertEqual(self.wait_exit(30), 0)
+
+        watched = (self.home.config, self.home.data, self.export_path())
+        ignored = (self.home.runtime, self.home.cache, self.log_path)
+        results = check_order(parse(trace), tuple(watched), ignored)
+        results = [r for r in results if not r[0].endswith(".lock")]
+        kinds = {
+            "note": re.escape(self.home.data_folder) + r"/quillory_sav\d\.rtf$",
+            "backup": re.escape(self.backup_folder()) + r"/",
+            "recycled copy": re.escape(self.home.recycled_folder) + r"/",
+            "settings": re.escape(self.home.settings_path) + "$",
+            "autostart entry": re.escape(self.autostart_entry()) + "$",
+            "save as": re.escape(self.export_path()) + "$",
+        }
+        broken = []
+        seen = set()
+        for path, how, faults in sorted(results):
+            kind = next((k for k, pattern in kinds.items() if re.match(pattern, path)), "other")
+            seen.add(kind)
+            print(f"{kind:16} {path}: {how}: {'; '.join(faults) or 'data synced, renamed, folder synced'}")
+            if faults and not all(f.startswith("moved") for f in faults):
+                broken.append(f"{kind} {path}: {'; '.join(faults)}")
+        self.assertEqual(sorted(set(kinds) - seen), [], "write paths that left no trace")
+        self.assertEqual(broken, [], "paths that break the durable-write order")
+
+
+if __name__ == "__main__":
+    unittest.main()
