@@ -32,17 +32,21 @@ def faults(extra_errnos):
 
 
 class FailingWrites(WritePaths, QuilloryTestCase):
-    # name: (method setting the write off and returning the file written, fault match, message
-    #        start, also the disk-full errors)
+    # name: (method setting the write off, part of the written file's path that the fault
+    #        matches, its folder (below the home), message start, also the disk-full errors)
     PATHS = {
-        "note autosave": ("do_autosave", "quillory_sav1.rtf", "Cannot save the note to", True),
-        "close": ("do_close", "quillory_sav1.rtf", "Cannot save the note to", False),
-        "delete (recycle)": ("do_recycle_selection", "recycled notes/", "Cannot save the copy to", False),
-        "clear (recycle)": ("do_clear", "recycled notes/", "Cannot save the copy to", False),
-        "backup": ("do_backup", "backup/", "Cannot save the backup to", False),
-        "save selection as": ("do_export", "exported", "Cannot create file", False),
-        "settings": ("do_settings", "Quillory.ini", "Cannot save the settings to", False),
-        "autostart entry": ("do_autostart", "Quillory.desktop", "Cannot write the startup entry", False),
+        "note autosave": ("do_autosave", "quillory_sav1.rtf", "data/Marrowby/quillory", "Cannot save the note to",
+                          True),
+        "close": ("do_close", "quillory_sav1.rtf", "data/Marrowby/quillory", "Cannot save the note to", False),
+        "delete (recycle)": ("do_recycle_selection", "recycled notes/", "data/Marrowby/quillory/recycled notes",
+                             "Cannot save the copy to", False),
+        "clear (recycle)": ("do_clear", "recycled notes/", "data/Marrowby/quillory/recycled notes",
+                            "Cannot save the copy to", False),
+        "backup": ("do_backup", "backup/", "data/Marrowby/quillory/backup", "Cannot save the backup to", False),
+        "save selection as": ("do_export", "exported", "", "Cannot create file", False),
+        "settings": ("do_settings", "Quillory.ini", "config/Marrowby", "Cannot save the settings to", False),
+        "autostart entry": ("do_autostart", "Quillory.desktop", "config/autostart", "Cannot write the startup entry",
+                            False),
     }
 
     def setUp(self):
@@ -68,10 +72,7 @@ class FailingWrites(WritePaths, QuilloryTestCase):
 
     def dismiss_error(self, count):
         wait_until(lambda: len(self.errors_shown()) >= count, 20, message="the error message")
-        box = wait_until(lambda: (self.dialogs() or [None])[0], 10, message="the error dialog")
-        self.activate(box)
-        self.key("Return")
-        wait_until(lambda: box not in self.dialogs(), 10, message="the error dialog to close")
+        self.dismiss_dialog()
 
     # ---- the write paths: each sets its write off once and gives (file, what it should hold) ----
 
@@ -105,16 +106,12 @@ class FailingWrites(WritePaths, QuilloryTestCase):
     def do_clear(self):
         self.round += 1
         word = f"cleared{self.round}x"
-        self.activate()
-        self.click_pane(2)
-        self.type(word)
         before = set(self.recycled())
-        self.clear_note(2)
+        self.clear_note(word)
         return self.home.recycled_folder, lambda _: any(
             word in rtf_text(read(os.path.join(self.home.recycled_folder, n))) for n in set(self.recycled()) - before)
 
     def do_backup(self):
-        shutil.rmtree(self.backup_folder(), ignore_errors=True)
         self.backup()
         return self.backup_folder(), lambda _: os.path.isdir(self.backup_folder()) and len(
             os.listdir(self.backup_folder())) == 2
@@ -126,10 +123,13 @@ class FailingWrites(WritePaths, QuilloryTestCase):
         return path, lambda data: data is not None and b"\\rtf" in data
 
     def do_settings(self):
-        before = read(self.home.settings_path)
+        def identity():
+            info = os.stat(self.home.settings_path) if os.path.exists(self.home.settings_path) else None
+            return info and (info.st_ino, info.st_mtime_ns)
+        before = identity()
         self.activate()
         self.key("alt+F4")  # the settings are written as the program ends
-        return self.home.settings_path, lambda data: data is not None and data != before
+        return self.home.settings_path, lambda data: data is not None and identity() != before
 
     def do_autostart(self):
         if os.path.exists(self.autostart_entry()):
@@ -147,7 +147,7 @@ class FailingWrites(WritePaths, QuilloryTestCase):
                     dirs[:] = []
                 for n in names:
                     path = os.path.join(base, n)
-                    if path in (self.log_path, self.plan, self.fired) or (
+                    if path in (self.log_path, self.plan, self.fired) or n == "QtProject.conf" or (
                             not with_notes and path.startswith(self.home.data_folder + "/quillory_sav")):
                         continue
                     files[path] = read(path)
@@ -164,7 +164,7 @@ class FailingWrites(WritePaths, QuilloryTestCase):
     def test_each_call_of_each_write_failing_once(self):
         wanted = [p.strip() for p in os.environ.get("QUILLORY_FAULT_PATHS", "").split(",") if p.strip()]
         shortfalls = []
-        for name, (method, match, message, extra) in self.PATHS.items():
+        for name, (method, match, folder, message, extra) in self.PATHS.items():
             if wanted and name not in wanted:
                 continue
             self.home.write_note(1, b"{\\rtf1\\ansi old upper words}")
@@ -172,7 +172,8 @@ class FailingWrites(WritePaths, QuilloryTestCase):
             for call, error in faults(extra):
                 row = f"{name:18} {call:8} {error:6}"
                 try:
-                    problems = self.one_fault(method, match, message, call, error)
+                    where = os.path.join(self.home.root, folder).rstrip("/") if call == "dirfsync" else match
+                    problems = self.one_fault(method, where, message, call, error)
                 except AssertionError as failure:
                     problems = [str(failure).splitlines()[0]]
                     self.kill()
@@ -188,6 +189,8 @@ class FailingWrites(WritePaths, QuilloryTestCase):
         target = getattr(self, method)  # resolved first: a typo fails before any fault is armed
         told_before = len(self.errors_shown())
         with_notes = method in ("do_autosave", "do_close")
+        if method == "do_backup":
+            shutil.rmtree(self.backup_folder(), ignore_errors=True)  # today's backup made afresh
         before = self.snapshot(with_notes)
         self.arm(call, error, match)
         path, holds = target()
@@ -211,6 +214,8 @@ class FailingWrites(WritePaths, QuilloryTestCase):
             problems.append("the program ended after a failed save")
             return problems
         # The next attempt: the text typed before is still in the pane and reaches the disk.
+        if method == "do_backup":
+            shutil.rmtree(self.backup_folder(), ignore_errors=True)
         path, holds = target()
         try:
             wait_until(lambda: self.succeeded(holds, path), 25, message="the next attempt to succeed")
@@ -222,9 +227,7 @@ class FailingWrites(WritePaths, QuilloryTestCase):
             self.wait_exit(20)
         else:
             if method == "do_backup":
-                notice = wait_until(lambda: (self.dialogs() or [None])[0], 10, message="the backup notice")
-                self.activate(notice)
-                self.key("Return")
+                self.dismiss_dialog()  # the notice that the backup was made
         if len(self.errors_shown()) != told_before + 1:
             problems.append(f"told {len(self.errors_shown()) - told_before} times")
         return problems

@@ -45,6 +45,7 @@ def check_order(calls, watched, ignored):
     """Per written file: (target, kind of write, list of faults). A temporary file is
     followed to the name it is renamed to."""
     files = {}  # path written -> state
+    descriptors = {}  # open file descriptor -> path
     renamed = []
     def state(path):
         return files.setdefault(path, {"writes": 0, "synced_after_write": False, "synced": False, "target": None,
@@ -54,6 +55,7 @@ def check_order(calls, watched, ignored):
         if name in ("open", "openat", "creat") and result >= 0:
             flags = args.split(", ")[1 if name == "open" else 2] if name != "creat" else "O_WRONLY"
             path = result_path
+            descriptors[str(result)] = path
             if path and path.startswith(watched) and not path.startswith(ignored) and re.search(
                     r"O_WRONLY|O_RDWR", flags) and "O_DIRECTORY" not in flags:
                 s = state(path)
@@ -70,6 +72,14 @@ def check_order(calls, watched, ignored):
             for entry in renamed:
                 if entry["folder"] == path:
                     entry["folder_synced"] = True
+        elif name == "linkat" and result == 0:
+            # An unnamed file (O_TMPFILE) given its name: it is followed under that name.
+            strings = STRING.findall(args)
+            source = fd_path(args) if "AT_EMPTY_PATH" in args else None
+            if strings and strings[0].startswith("/proc/self/fd/"):
+                source = descriptors.get(strings[0].rsplit("/", 1)[1])
+            if source in files and strings:
+                files[strings[-1]] = files.pop(source)
         elif name in ("rename", "renameat", "renameat2") and result == 0:
             strings = STRING.findall(args)
             if len(strings) < 2:
@@ -109,24 +119,24 @@ class WriteOrder(WritePaths, QuilloryTestCase):
             self.skipTest("this machine does not allow tracing: " + probe.stderr.decode(errors="replace"))
         self.home.write_note(1, b"{\\rtf1\\ansi old words}")
         self.home.write_note(2, b"{\\rtf1\\ansi lower words}")
-        log = open(self.log_path, "ab")
-        self.process = subprocess.Popen(
-            ["strace", "-f", "-qq", "-y", "-s", "256", "-e", "trace=%file,%desc", "-o", trace, BIN],
-            env=self.env(), stdout=log, stderr=log)
-        log.close()
-        self.window = self.wait_window(timeout=40)
+        self.start()
+        # Traced from here on: every write of a user's file comes later.
+        tracer = subprocess.Popen(["strace", "-f", "-y", "-s", "256", "-e", "trace=%file,%desc", "-o", trace,
+                                   "-p", str(self.process.pid)], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(tracer.kill)
+        wait_until(lambda: os.path.exists(trace) and os.path.getsize(trace) > 0, 20, message="strace to attach")
 
         # Each way a user's file is written, one after the other.
         self.autosave("typed")
         self.wait_note_contains(1, "typed", timeout=20)
+        self.recycle_selection("gone words")
+        wait_until(self.recycled, 15, message="a recycled copy")
+        self.clear_note(" cleared")
+        wait_until(lambda: len(self.recycled()) == 2, 15, message="the cleared note's copy")
         self.backup()
         wait_until(lambda: os.path.isdir(self.backup_folder()) and len(os.listdir(self.backup_folder())) == 2, 15,
                    message="the backup")
-        self.key("Return")
-        self.recycle_selection("gone words")
-        wait_until(self.recycled, 15, message="a recycled copy")
-        self.clear_note(2)
-        wait_until(lambda: len(self.recycled()) == 2, 15, message="the cleared note's copy")
+        self.dismiss_dialog()  # the notice
         self.toggle_autostart()
         wait_until(lambda: os.path.exists(self.autostart_entry()), 10, message="the autostart entry")
         self.export_all(self.export_path())
@@ -134,11 +144,14 @@ class WriteOrder(WritePaths, QuilloryTestCase):
         self.autosave(" last")
         self.close_window()  # saves the notes and the settings
         self.assertEqual(self.wait_exit(30), 0)
+        tracer.wait(timeout=30)
 
-        watched = (self.home.config, self.home.data, self.export_path())
+        exported = os.path.join(self.home.root, "exported.rtf")
+        watched = (self.home.config, self.home.data, exported, os.path.join(self.home.root, ".exported.rtf"))
         ignored = (self.home.runtime, self.home.cache, self.log_path)
         results = check_order(parse(trace), tuple(watched), ignored)
-        results = [r for r in results if not r[0].endswith(".lock")]
+        # Not the user's files: the single-instance lock, and Qt's own file dialog history.
+        results = [r for r in results if not r[0].endswith((".lock", "/QtProject.conf"))]
         kinds = {
             "note": re.escape(self.home.data_folder) + r"/quillory_sav\d\.rtf$",
             "backup": re.escape(self.backup_folder()) + r"/",

@@ -27,6 +27,13 @@ class WritePaths:
     def errors_shown(self):
         return re.findall(r"error shown: (.*)", self.log_text())
 
+    def dismiss_dialog(self, timeout=10):
+        """Waits for a message box of the program and closes it with its default button."""
+        box = wait_until(lambda: (self.dialogs() or [None])[0], timeout, message="a message box")
+        self.activate(box)
+        self.key("Return")
+        wait_until(lambda: box not in self.dialogs(), 10, message="the message box to close")
+
     # ---- the files ----
 
     def autostart_entry(self):
@@ -66,10 +73,13 @@ class WritePaths:
         self.open_editor_menu(1)
         self.choose_menu_item("Delete (recycle)")
 
-    def clear_note(self, note=2):
-        """Clears a whole note into the recycled folder (after the question)."""
+    def clear_note(self, words, note=2):
+        """Types words into a note (so that Undo, the menu's first item, is there) and clears the
+        whole note into the recycled folder (after the question)."""
         self.activate()
         self.click_pane(note)
+        self.key("ctrl+End")
+        self.type(words)
         self.open_editor_menu(note)
         self.choose_menu_item("Clear this note (recycle)")
         self.activate(self.wait_dialog("."))
