@@ -73,7 +73,7 @@ int createTemporary(const QByteArray &folder, const QByteArray &name, mode_t mod
 // The durable order: data written and synced to the temporary file before the rename, so a
 // crash never leaves the new name on missing data; the folder synced after it, so the rename
 // itself survives. A failed sync is a failed save: the old file stays.
-bool replaceDurably(const QString &target, const QByteArray &bytes, QString *error)
+bool replaceDurably(const QString &target, const QByteArray &bytes, QString *error, bool *replaced)
 {
     const QFileInfo info(target);
     const QByteArray finalPath = QFile::encodeName(target);
@@ -103,6 +103,8 @@ bool replaceDurably(const QString &target, const QByteArray &bytes, QString *err
         return abandon(errno);
     if (::rename(temporary.constData(), finalPath.constData()) != 0)
         return abandon(errno);
+    if (replaced)
+        *replaced = true;
 
     const int dir = retrying([&] { return ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
     if (dir < 0)
@@ -126,7 +128,7 @@ QString reasonOf(const QFileDevice &file, int savedErrno)
     return text;
 }
 
-bool replaceDurably(const QString &target, const QByteArray &bytes, QString *error)
+bool replaceDurably(const QString &target, const QByteArray &bytes, QString *error, bool *replaced)
 {
     // QSaveFile flushes (FlushFileBuffers) before the replacing move.
     QSaveFile file(target);
@@ -141,6 +143,8 @@ bool replaceDurably(const QString &target, const QByteArray &bytes, QString *err
         return fail(reasonOf(file, errno));
     if (!file.commit())
         return fail(reasonOf(file, errno));
+    if (replaced)
+        *replaced = true;
     return true;
 }
 #endif
@@ -156,8 +160,10 @@ QString linkTarget(const QString &path)
     return info.isSymLink() ? path : info.filePath();
 }
 
-bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error)
+bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error, bool *replaced)
 {
+    if (replaced)
+        *replaced = false;
     // A note file that is a link (into a synced folder, say) stays a link: the new content
     // replaces the file it points to, in that file's folder.
     const QString real = linkTarget(path);
@@ -167,7 +173,7 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *
     // Replacing by rename would get past a file the user made read-only: respect it.
     if (target.exists() && !target.isWritable())
         return failWith(error, systemReason(EACCES));
-    return replaceDurably(real, bytes, error);
+    return replaceDurably(real, bytes, error, replaced);
 }
 
 bool readWholeFile(const QString &path, QByteArray *bytes, QString *error)

@@ -228,6 +228,9 @@ class FailingWrites(WritePaths, QuilloryTestCase):
         else:
             if method == "do_backup":
                 self.dismiss_dialog()  # the notice that the backup was made
+        if self.dialogs():
+            problems.append("another message followed")
+            self.dismiss_dialog()
         if len(self.errors_shown()) != told_before + 1:
             problems.append(f"told {len(self.errors_shown()) - told_before} times")
         return problems
