@@ -9,6 +9,7 @@ import shutil
 import unittest
 
 from harness import QuilloryTestCase, rtf_text, wait_until
+from test_session import SESSION_MANAGER, SessionManager
 from writepaths import WritePaths
 
 FAULTINJECT = os.environ.get("QUILLORY_FAULTINJECT", "")
@@ -38,6 +39,7 @@ class FailingWrites(WritePaths, QuilloryTestCase):
         "note autosave": ("do_autosave", "quillory_sav1.rtf", "data/Marrowby/quillory", "Cannot save the note to",
                           True),
         "close": ("do_close", "quillory_sav1.rtf", "data/Marrowby/quillory", "Cannot save the note to", False),
+        "logout": ("do_logout", "quillory_sav1.rtf", "data/Marrowby/quillory", "Cannot save the note to", False),
         "delete (recycle)": ("do_recycle_selection", "recycled notes/", "data/Marrowby/quillory/recycled notes",
                              "Cannot save the copy to", False),
         "clear (recycle)": ("do_clear", "recycled notes/", "data/Marrowby/quillory/recycled notes",
@@ -62,9 +64,18 @@ class FailingWrites(WritePaths, QuilloryTestCase):
         return self.env(LD_PRELOAD=FAULTINJECT, QUILLORY_FAULT_PLAN=self.plan, QUILLORY_FAULT_LOG=self.fired,
                         QUILLORY_FAULT_ROOT=self.home.root)
 
-    def ensure_running(self):
+    def ensure_running(self, in_session=False):
         if self.process is None or self.process.poll() is not None:
-            self.start(env=self.fault_env())
+            env = self.fault_env()
+            if in_session:
+                if not SESSION_MANAGER or not os.path.exists(SESSION_MANAGER):
+                    self.fail("QUILLORY_SESSIONMANAGER does not point at the built session manager")
+                self.manager = SessionManager(self.env())
+                self.addCleanup(self.manager.stop)
+                env["SESSION_MANAGER"] = self.manager.address
+            self.start(env=env)
+            if in_session:
+                self.manager.wait_event("registered")
 
     def arm(self, call, error, match):
         with open(self.plan, "w") as f:
@@ -93,6 +104,12 @@ class FailingWrites(WritePaths, QuilloryTestCase):
         result = self.typed_words("closed")
         self.activate()
         self.key("alt+F4")
+        return result
+
+    def do_logout(self):
+        """Words typed, then the desktop's logout asks the program to save itself."""
+        result = self.typed_words("loggedout")
+        self.manager.tell("save")
         return result
 
     def do_recycle_selection(self):
@@ -184,11 +201,11 @@ class FailingWrites(WritePaths, QuilloryTestCase):
         self.assertEqual(shortfalls, [], "calls whose failure is not handled")
 
     def one_fault(self, method, match, message, call, error):
-        self.ensure_running()
+        self.ensure_running(in_session=method == "do_logout")
         problems = []
         target = getattr(self, method)  # resolved first: a typo fails before any fault is armed
         told_before = len(self.errors_shown())
-        with_notes = method in ("do_autosave", "do_close")
+        with_notes = method in ("do_autosave", "do_close", "do_logout")
         if method == "do_backup":
             shutil.rmtree(self.backup_folder(), ignore_errors=True)  # today's backup made afresh
         before = self.snapshot(with_notes)
@@ -221,6 +238,11 @@ class FailingWrites(WritePaths, QuilloryTestCase):
             wait_until(lambda: self.succeeded(holds, path), 25, message="the next attempt to succeed")
         except AssertionError:
             problems.append("the next attempt did not succeed")
+        if method == "do_logout":
+            # The failed save called the logout off, the next one let it go on.
+            answers = [self.manager.wait_event("done"), self.manager.wait_event("done")]
+            if answers != ["done 0", "done 1"]:
+                problems.append(f"the session manager was answered {answers}")
         if not problems and with_notes:
             self.unsaved.clear()
         if method in ("do_close", "do_settings"):

@@ -6,6 +6,7 @@ import os
 import re
 import shutil
 import subprocess
+import tempfile
 import time
 import unittest
 
@@ -107,6 +108,43 @@ def check_order(calls, watched, ignored):
         if s["target"] is None and s["writes"]:
             results.append((path, "written in place", ["written in place, never renamed over its name"]))
     return results
+
+
+class OrderCheck(unittest.TestCase):
+    """The check itself, on traces of the three ways a save goes wrong."""
+
+    def test_each_broken_order_is_named(self):
+        folder = "/h/data"
+        cases = {
+            # QSaveFile's way: the sync's failure ignored, the rename done, no folder synced.
+            "sync failed, folder not synced": (
+                [f'1 openat(AT_FDCWD, "{folder}/n.rtf.AbCdEf", O_WRONLY|O_CREAT|O_EXCL, 0666) = 5<{folder}/n.rtf.AbCdEf>',
+                 f'1 write(5<{folder}/n.rtf.AbCdEf>, "x", 1) = 1',
+                 f'1 fsync(5<{folder}/n.rtf.AbCdEf>) = -1 EIO (Input/output error)',
+                 f'1 close(5<{folder}/n.rtf.AbCdEf>) = 0',
+                 f'1 rename("{folder}/n.rtf.AbCdEf", "{folder}/n.rtf") = 0'],
+                ["data not synced before the rename", "folder not synced after the rename"]),
+            "written in place": (
+                [f'1 openat(AT_FDCWD, "{folder}/n.rtf", O_WRONLY|O_TRUNC) = 5<{folder}/n.rtf>',
+                 f'1 write(5<{folder}/n.rtf>, "x", 1) = 1',
+                 f'1 close(5<{folder}/n.rtf>) = 0'],
+                ["written in place, never renamed over its name"]),
+            "the durable order": (
+                [f'1 openat(AT_FDCWD, "{folder}/.n.rtf.1.tmp", O_WRONLY|O_CREAT|O_EXCL, 0666) = 5<{folder}/.n.rtf.1.tmp>',
+                 f'1 write(5<{folder}/.n.rtf.1.tmp>, "x", 1) = 1',
+                 f'1 fsync(5<{folder}/.n.rtf.1.tmp>) = 0',
+                 f'1 close(5<{folder}/.n.rtf.1.tmp>) = 0',
+                 f'1 rename("{folder}/.n.rtf.1.tmp", "{folder}/n.rtf") = 0',
+                 f'1 openat(AT_FDCWD, "{folder}", O_RDONLY|O_DIRECTORY) = 6<{folder}>',
+                 f'1 fsync(6<{folder}>) = 0'],
+                []),
+        }
+        for name, (lines, faults) in cases.items():
+            with self.subTest(name), tempfile.NamedTemporaryFile("w", suffix=".trace") as trace:
+                trace.write("\n".join(lines) + "\n")
+                trace.flush()
+                [(_, _, found)] = check_order(parse(trace.name), ("/h",), ("/h/runtime",))
+                self.assertEqual(found, faults)
 
 
 class WriteOrder(WritePaths, QuilloryTestCase):
