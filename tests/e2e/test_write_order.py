@@ -150,11 +150,20 @@ class OrderCheck(unittest.TestCase):
 class WriteOrder(WritePaths, QuilloryTestCase):
     def test_every_file_written_is_synced_renamed_and_its_folder_synced(self):
         if not shutil.which("strace"):
-            self.skipTest("strace is not installed")
+            self.fail("strace is missing: scripts/install-deps --test installs it")
         trace = os.path.join(self.home.root, "trace.txt")
-        probe = subprocess.run(["strace", "-f", "-o", os.devnull, "true"], capture_output=True)
-        if probe.returncode != 0:
-            self.skipTest("this machine does not allow tracing: " + probe.stderr.decode(errors="replace"))
+        # Attaching to a running program may be refused (ptrace_scope, a container): try it.
+        sleeper = subprocess.Popen(["sleep", "30"])
+        probe = subprocess.Popen(["strace", "-o", os.devnull, "-p", str(sleeper.pid)], stderr=subprocess.PIPE)
+        try:
+            refused = probe.wait(timeout=1) != 0
+        except subprocess.TimeoutExpired:
+            refused = False
+        sleeper.kill()
+        sleeper.wait()
+        reason = probe.communicate()[1].decode(errors="replace")
+        if refused:
+            self.skipTest("this machine does not let strace attach to a program: " + reason)
         self.home.write_note(1, b"{\\rtf1\\ansi old words}")
         self.home.write_note(2, b"{\\rtf1\\ansi lower words}")
         self.start()
