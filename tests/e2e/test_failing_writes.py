@@ -66,6 +66,7 @@ class FailingWrites(WritePaths, QuilloryTestCase):
 
     def ensure_running(self, in_session=False):
         if self.process is None or self.process.poll() is not None:
+            self.autostart_ticked = os.path.exists(self.autostart_entry())
             env = self.fault_env()
             if in_session:
                 if not SESSION_MANAGER or not os.path.exists(SESSION_MANAGER):
@@ -149,10 +150,14 @@ class FailingWrites(WritePaths, QuilloryTestCase):
         return self.home.settings_path, lambda data: data is not None and identity() != before
 
     def do_autostart(self):
-        if os.path.exists(self.autostart_entry()):
-            os.remove(self.autostart_entry())
-            self.toggle_autostart()  # ticked: untick, nothing to remove
-        self.toggle_autostart()
+        """Writes the startup entry from the settings dialog: the box ticked, or left ticked
+        when the last write failed."""
+        ticked = self.autostart_ticked
+        if ticked and os.path.exists(self.autostart_entry()):
+            self.toggle_autostart()  # unticked: the entry goes
+            ticked = False
+        self.toggle_autostart(click=not ticked)
+        self.autostart_ticked = True
         return self.autostart_entry(), lambda data: data is not None and data.startswith(b"[Desktop Entry]")
 
     def snapshot(self, with_notes):

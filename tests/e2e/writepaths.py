@@ -85,15 +85,17 @@ class WritePaths:
         self.activate(self.wait_dialog("."))
         self.key("Return")  # Yes is the default
 
-    def toggle_autostart(self):
-        """Ticks or unticks "Run on Windows startup" and closes the settings dialog with OK."""
+    def toggle_autostart(self, click=True):
+        """Ticks or unticks "Run on Windows startup" (click) and closes the settings dialog with
+        OK, which writes or removes the startup entry as the box says."""
         self.activate()
         self.click_pane(1, button=3)
         self.wait_popup_menu()
         self.key("Up", "Up", "Up", "Up", "Up", "Return")  # Settings, from the menu's end
         dialog = self.wait_dialog("^Quillory Settings$")
         time.sleep(0.3)
-        self.click(*RUN_AT_STARTUP, window=dialog)
+        if click:
+            self.click(*RUN_AT_STARTUP, window=dialog)
         self.click(*SETTINGS_OK, window=dialog)
         wait_until(lambda: not self.search_windows(name="^Quillory Settings$"), 10, message="the dialog to close")
 
