@@ -152,11 +152,7 @@ class FailingWrites(WritePaths, QuilloryTestCase):
     def do_autostart(self):
         """Writes the startup entry from the settings dialog: the box ticked, or left ticked
         when the last write failed."""
-        ticked = self.autostart_ticked
-        if ticked and os.path.exists(self.autostart_entry()):
-            self.toggle_autostart()  # unticked: the entry goes
-            ticked = False
-        self.toggle_autostart(click=not ticked)
+        self.toggle_autostart(click=not self.autostart_ticked)
         self.autostart_ticked = True
         return self.autostart_entry(), lambda data: data is not None and data.startswith(b"[Desktop Entry]")
 
@@ -213,6 +209,10 @@ class FailingWrites(WritePaths, QuilloryTestCase):
         with_notes = method in ("do_autosave", "do_close", "do_logout")
         if method == "do_backup":
             shutil.rmtree(self.backup_folder(), ignore_errors=True)  # today's backup made afresh
+        if method == "do_autostart" and self.autostart_ticked:
+            self.toggle_autostart()  # unticked: the entry goes, to be written afresh
+            wait_until(lambda: not os.path.exists(self.autostart_entry()), 10, message="the entry to go")
+            self.autostart_ticked = False
         before = self.snapshot(with_notes)
         self.arm(call, error, match)
         path, holds = target()
