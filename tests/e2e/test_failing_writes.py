@@ -82,8 +82,11 @@ class FailingWrites(WritePaths, QuilloryTestCase):
         with open(self.plan, "w") as f:
             f.write(f"{call} {error} {match}\n")
 
-    def dismiss_error(self, count):
+    def dismiss_error(self, count, shot=None):
         wait_until(lambda: len(self.errors_shown()) >= count, 20, message="the error message")
+        if shot:
+            wait_until(self.dialogs, 10, message="the error dialog")
+            self.screenshot(shot)
         self.dismiss_dialog()
 
     # ---- the write paths: each sets its write off once and gives (file, what it should hold) ----
@@ -217,7 +220,7 @@ class FailingWrites(WritePaths, QuilloryTestCase):
         self.arm(call, error, match)
         path, holds = target()
         wait_until(lambda: not os.path.exists(self.plan), 25, message=f"the program to reach its {call}")
-        self.dismiss_error(told_before + 1)
+        self.dismiss_error(told_before + 1, shot=f"failing-{method}" if call == "open" and error == "EIO" else None)
         told = self.errors_shown()[told_before:]
         if not told or not told[0].startswith(message) or not told[0].endswith(REASONS[error]):
             problems.append(f"told {told[:1]!r}, not {message!r} with {REASONS[error]!r}")
