@@ -606,7 +606,9 @@ void Tnotesform::settingsclick()
     // Whichever way the dialog closed:
     ApplyStayOnTop();
     ApplyTraySettings();
-    autostart::UpdateStartupEntry(Settings.RunOnWinStartup, QCoreApplication::applicationFilePath());
+    QString error;
+    if (!autostart::UpdateStartupEntry(Settings.RunOnWinStartup, QCoreApplication::applicationFilePath(), &error))
+        ShowError(error);
 }
 
 Toptionsform *Tnotesform::optionsform() const

@@ -8,7 +8,10 @@
 // renamed over the target. On failure the old file is untouched and *error holds the
 // system's reason.
 // A link is followed: the file it points to is replaced, the link stays.
-bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error = nullptr);
+// *replaced tells, also on failure, whether the new file took the old one's place (only its
+// folder's sync failed then): the file on disk is the caller's own.
+bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error = nullptr,
+                         bool *replaced = nullptr);
 
 // The file a path finally names, links followed (also when the last one dangles); the path
 // itself when it is no link or the links loop.

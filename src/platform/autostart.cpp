@@ -73,8 +73,14 @@ QByteArray DesktopEntryFor(const QString &executable)
     return entry.toUtf8();
 }
 
-void UpdateStartupEntry(bool runAtStartup, const QString &executable)
+bool UpdateStartupEntry(bool runAtStartup, const QString &executable, QString *error)
 {
+    const auto fail = [&](const QString &reason) {
+        qCWarning(lcQuillory).noquote() << reason;
+        if (error)
+            *error = reason;
+        return false;
+    };
 #ifdef Q_OS_WIN
     QSettings run(runKey, QSettings::NativeFormat);
     if (runAtStartup && !run.contains(entryName)) {
@@ -84,24 +90,28 @@ void UpdateStartupEntry(bool runAtStartup, const QString &executable)
         run.remove(entryName);
     }
     run.sync();
+    if (run.status() != QSettings::NoError)
+        return fail(QStringLiteral("The startup entry could not be changed."));
+    return true;
 #else
     const QString path = EntryPath();
     const QFileInfo entry(path);
     if (runAtStartup) {
         if (entry.exists() || entry.isSymLink())
-            return; // an entry the user or another copy made stays as it is
-        if (!QDir().mkpath(entry.path())) {
+            return true; // an entry the user or another copy made stays as it is
+        if (!QDir().mkpath(entry.path())) { // no place for entries: as a missing Run key, nothing is done
             qCWarning(lcQuillory) << "cannot make the autostart folder" << entry.path();
-            return;
+            return true;
         }
-        QString error;
-        if (!writeFileAtomically(path, DesktopEntryFor(executable), &error))
-            qCWarning(lcQuillory) << "cannot write the autostart entry" << path << error;
+        QString reason;
+        if (!writeFileAtomically(path, DesktopEntryFor(executable), &reason))
+            return fail(QStringLiteral("Cannot write the startup entry %1.\r%2").arg(path, reason));
     } else if (entry.exists() || entry.isSymLink()) {
         QFile file(path);
         if (!file.remove())
-            qCWarning(lcQuillory) << "cannot remove the autostart entry" << path << file.errorString();
+            return fail(QStringLiteral("Cannot remove the startup entry %1.\r%2").arg(path, file.errorString()));
     }
+    return true;
 #endif
 }
 

@@ -18,8 +18,8 @@ QString QuoteExecArgument(const QString &argument);
 QByteArray DesktopEntryFor(const QString &executable);
 
 // Switched on: writes the entry for the executable unless one exists already, whatever it
-// holds. Switched off: removes an existing entry. A place that cannot be written is left as
-// it is, without a message.
-void UpdateStartupEntry(bool runAtStartup, const QString &executable);
+// holds. Switched off: removes an existing entry. Where entries have no place (no autostart
+// folder can be made) nothing is done; a failed write or removal gives false and *error.
+bool UpdateStartupEntry(bool runAtStartup, const QString &executable, QString *error = nullptr);
 
 } // namespace autostart

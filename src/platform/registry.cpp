@@ -1,10 +1,11 @@
 #include "platform/registry.h"
 
+#include "platform/atomicfile.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -27,21 +28,38 @@ RegistryKey::RegistryKey()
 {
 }
 
+// QSettings replaces its file through QSaveFile, which ignores a failed sync and syncs no
+// folder. So QSettings works on a private copy, and flush() writes the copy's bytes to the
+// real file with writeFileAtomically().
 RegistryKey::RegistryKey(const QString &iniPath)
-    : m_settings(std::make_unique<QSettings>(iniPath, QSettings::IniFormat))
+    : m_path(iniPath)
 {
+    m_scratch.setAutoRemove(true);
+    const QString copy = m_scratch.filePath(QStringLiteral("settings.ini"));
+    QByteArray bytes;
+    if (!m_scratch.isValid()) {
+        m_unwritable = m_scratch.errorString();
+    } else if (QFileInfo::exists(iniPath)) {
+        QFile scratch(copy);
+        if (!readWholeFile(iniPath, &bytes, &m_unwritable)) {
+            // Unread settings are never overwritten: flush() reports why.
+        } else if (!scratch.open(QIODevice::WriteOnly) || scratch.write(bytes) != bytes.size()) {
+            m_unwritable = scratch.errorString();
+        }
+    }
+    m_settings = std::make_unique<QSettings>(copy, QSettings::IniFormat);
 }
 
 RegistryKey::~RegistryKey() = default;
 
 QString RegistryKey::path() const
 {
-    return m_settings->fileName();
+    return m_path;
 }
 
 bool RegistryKey::exists() const
 {
-    return QFileInfo::exists(m_settings->fileName());
+    return QFileInfo::exists(m_path);
 }
 
 RegistryKey::ValueType RegistryKey::valueType(const QString &name) const
@@ -108,43 +126,42 @@ FileIdentity identityOf(const QString &path)
     return identity;
 }
 
-// QSettings says only that access failed; a trial write in the same place gives the reason.
-QString reasonWhyNotWritable(const QString &path)
-{
-    const QFileInfo info(path);
-    if (!QDir().mkpath(info.path()))
-        return QStringLiteral("The folder %1 cannot be created.").arg(QDir::toNativeSeparators(info.path()));
-    QSaveFile probe(path);
-    if (!probe.open(QIODevice::WriteOnly))
-        return probe.errorString();
-    probe.cancelWriting();
-    probe.commit();
-    if (info.isDir())
-        return QStringLiteral("%1 is a folder.").arg(QDir::toNativeSeparators(path));
-    return QStringLiteral("The file cannot be written.");
-}
 } // namespace
 
 bool RegistryKey::flush(QString *error)
 {
-    const QString path = m_settings->fileName();
-    const FileIdentity before = identityOf(path);
+    const auto fail = [&](const QString &reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
+    if (!m_unwritable.isEmpty())
+        return fail(m_unwritable);
+    const QString copy = m_settings->fileName();
+    const FileIdentity before = identityOf(copy);
     m_settings->sync();
     switch (m_settings->status()) {
     case QSettings::NoError:
-        return true;
+        break;
     case QSettings::FormatError: {
         // The status stays at a format error found while reading even when the damaged
         // file has since been replaced: a new file tells.
-        const FileIdentity after = identityOf(path);
+        const FileIdentity after = identityOf(copy);
         if (after.exists && !(after == before))
-            return true;
-        break;
+            break;
+        return fail(QStringLiteral("The settings could not be written."));
     }
     case QSettings::AccessError:
-        break;
+        return fail(QStringLiteral("The settings could not be written."));
     }
-    if (error)
-        *error = reasonWhyNotWritable(path);
-    return false;
+    QByteArray bytes;
+    QString reason;
+    if (!readWholeFile(copy, &bytes, &reason))
+        return fail(reason);
+    const QFileInfo info(m_path);
+    if (!QDir().mkpath(info.absolutePath()))
+        return fail(QStringLiteral("The folder %1 cannot be created.").arg(QDir::toNativeSeparators(info.absolutePath())));
+    if (!writeFileAtomically(m_path, bytes, &reason))
+        return fail(reason);
+    return true;
 }

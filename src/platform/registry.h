@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <memory>
 #include <optional>
@@ -40,5 +41,9 @@ public:
     bool flush(QString *error);
 
 private:
+    QString m_path;
+    QTemporaryDir m_scratch;
+    // Why the key cannot be written (its file could not be read, say); empty when it can.
+    QString m_unwritable;
     std::unique_ptr<QSettings> m_settings;
 };

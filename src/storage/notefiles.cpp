@@ -205,8 +205,16 @@ bool NoteFile::save(NotePane &pane, QString *error, QString *keptAside, QString 
     } else if (m_droppedOnDisk && QFileInfo(file).isFile() && !keepOriginal(keptOriginal, error)) {
         return false;
     }
-    if (!writeFileAtomically(file, pane.rtf(), error))
+    bool replaced = false;
+    if (!writeFileAtomically(file, pane.rtf(), error, &replaced)) {
+        // The new file stands, only its folder's sync failed: the file is ours, not another
+        // program's. The pane stays modified, so the next save syncs again.
+        if (replaced) {
+            remember();
+            m_droppedOnDisk = 0;
+        }
         return false;
+    }
     pane.setModified(false);
     remember();
     m_droppedOnDisk = 0; // the file is ours now

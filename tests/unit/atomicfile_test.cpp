@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -61,4 +62,50 @@ TEST(AtomicFile, WritesThroughLinks)
         EXPECT_EQ(QDir(dir.filePath(QStringLiteral("real"))).entryList(QDir::Files | QDir::Hidden).size(),
                   c.real == QLatin1String("real/new.rtf") ? 2 : 1);
     }
+}
+
+// The new file takes the old one's permissions (the user may have narrowed them); a new file
+// gets the usual ones, the umask applied. Nothing is left beside it.
+TEST(AtomicFile, KeepsPermissionsAndLeavesNoTemporaryFile)
+{
+    QTemporaryDir dir;
+    const QString kept = dir.filePath(QStringLiteral("kept.rtf"));
+    {
+        QFile old(kept);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    const auto mode = [](const QString &path) {
+        struct stat status {};
+        return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : 0u;
+    };
+    ASSERT_EQ(::chmod(QFile::encodeName(kept).constData(), 0640), 0);
+    QString error;
+    ASSERT_TRUE(writeFileAtomically(kept, "new", &error)) << error.toStdString();
+    EXPECT_EQ(readFile(kept), "new");
+    EXPECT_EQ(mode(kept), 0640u);
+
+    const mode_t mask = ::umask(027);
+    const QString fresh = dir.filePath(QStringLiteral("fresh.rtf"));
+    ASSERT_TRUE(writeFileAtomically(fresh, "first", &error)) << error.toStdString();
+    ::umask(mask);
+    EXPECT_EQ(mode(fresh), 0640u);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              (QStringList{QStringLiteral("fresh.rtf"), QStringLiteral("kept.rtf")}));
+}
+
+// A folder that cannot be written: the save fails with the system's reason, the old file stays.
+TEST(AtomicFile, AFolderThatCannotBeWrittenFailsWithTheReason)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes into read-only folders";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("note.rtf"));
+    ASSERT_TRUE(writeFileAtomically(path, "old"));
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
+    QString error;
+    EXPECT_FALSE(writeFileAtomically(path, "new", &error));
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(error, QStringLiteral("Permission denied"));
+    EXPECT_EQ(readFile(path), "old");
 }

@@ -1,4 +1,4 @@
-// Replays what the fuzzer found (tests/fuzz/corpus-regressions) and its seeds through the
+// Replays what the fuzzer found (tests/fuzz/regressions/rtfreader) and its seeds through the
 // reader and the writer, as the fuzz target does: nothing may crash, and whatever was read
 // must be written as RTF that reads back to the same text.
 #include "rtftestsupport.h"
@@ -18,7 +18,7 @@ using namespace rtftest;
 
 QStringList regressionInputs()
 {
-    const QDir dir(sourceDir() + QStringLiteral("/tests/fuzz/corpus-regressions"));
+    const QDir dir(sourceDir() + QStringLiteral("/tests/fuzz/regressions/rtfreader"));
     QStringList files;
     for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden, QDir::Name))
         if (name != u".keep")

@@ -161,6 +161,10 @@ QImage dibImage(const uchar *dib, qint64 length, QSize fit)
 // A device-dependent bitmap of \wbitmap: rows of \wbmwidthbytes, top row first.
 QImage deviceBitmap(const PictureInfo &info)
 {
+    // \wbmbitspixel and \wbmplanes come from the file: any value; no real bitmap has more than
+    // 32 bits a pixel, and their product must not overflow.
+    if (info.bitmapBitsPixel < 1 || info.bitmapBitsPixel > 32 || info.bitmapPlanes > 32)
+        return QImage();
     const int w = info.width, h = info.height, bits = info.bitmapBitsPixel * std::max(1, info.bitmapPlanes);
     if (!sizeAllowed(w, h))
         return QImage();
