@@ -1,6 +1,7 @@
 #include "richtext/rtf/rtfwriter.h"
 
 #include "richtext/rtf/picturestore.h"
+#include "richtext/rtf/symbolfonts.h"
 
 #include <QColor>
 #include <QHash>
@@ -546,7 +547,10 @@ void Writer::paragraph(const QTextBlock &block, int from, int to, const char *en
         QString t = fragment.text();
         const int clipStart = std::max(from, start) - start;
         const int clipEnd = std::min(to, end) - start;
-        text(QStringView(t).sliced(clipStart, clipEnd - clipStart));
+        if (format.boolProperty(symbolGlyphsProperty)) // shown as Unicode, kept as the font's numbers
+            text(glyphNumbersOf(format.fontFamilies().toStringList().value(0), t.sliced(clipStart, clipEnd - clipStart)));
+        else
+            text(QStringView(t).sliced(clipStart, clipEnd - clipStart));
     }
     if (currentLink >= 0) {
         m_out.append("}}}");
