@@ -8,6 +8,7 @@ def _wmf_record(function, *params, tail=b""):
     if len(tail) % 2:
         tail += b"\0"
     words = 3 + len(params) + len(tail) // 2
+    params = [p - 0x10000 if p > 0x7FFF else p for p in params]  # words as the file holds them
     return struct.pack("<IH", words, function) + struct.pack("<%dh" % len(params), *params) + tail
 
 
@@ -73,10 +74,10 @@ def _hex(data):
 
 
 def note():
-    """A note: a line of text, the chart, the diagram, and a Wingdings smiley ("J")."""
+    """A note: a Wingdings smiley ("J") after a word, then the chart and the diagram side by side."""
     return (b"{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\fnil\\fcharset2 Wingdings;}}"
             b"{\\colortbl ;\\red230\\green120\\blue0;}\r\n"
-            b"Drawings {\\f1\\cf1\\fs96 J}\\par\r\n"
-            b"{\\pict\\wmetafile8\\picw10583\\pich7938\\picwgoal6000\\pichgoal4500 " + _hex(wmf_chart()) + b"}\\par\r\n"
-            b"{\\pict\\emfblip\\picw10583\\pich4233\\picwgoal6000\\pichgoal2400 " + _hex(emf_diagram()) + b"}\\par\r\n"
+            b"Drawings {\\f1\\cf1\\fs60 J}\\par\r\n"
+            b"{\\pict\\wmetafile8\\picw10583\\pich7938\\picwgoal3000\\pichgoal1800 " + _hex(wmf_chart()) + b"} "
+            b"{\\pict\\emfblip\\picw10583\\pich4233\\picwgoal3000\\pichgoal1200 " + _hex(emf_diagram()) + b"}\\par\r\n"
             b"}")

@@ -52,8 +52,9 @@ class WindowsDrawings(QuilloryTestCase):
         self.type(" typed")
         saved = wait_until(lambda: b"typed" in self.saved(1) and self.saved(1), 30, message="the edit saved")
         self.assertEqual(pict_groups(saved), pict_groups(original))
-        self.assertIn(b"Wingdings", saved)
-        self.assertTrue(b"\\u61514" in saved or b"\\'4a" in saved.lower() or b" J" in saved, saved[:600])
+        # the smiley stays Wingdings' glyph J (U+F04A, where Windows keeps symbol glyphs)
+        self.assertRegex(saved, rb"\{\\f1\\fnil\\fcharset0 Wingdings;\}")
+        self.assertIn(b"\\f1\\fs60\\cf1\\u-4022?", saved)
 
 
 if __name__ == "__main__":

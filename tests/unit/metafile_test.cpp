@@ -95,7 +95,7 @@ TEST(Metafile, WmfTextIsDrawnInItsColour)
 {
     Wmf w;
     w.rec(0x020C, {100, 100});
-    w.rec(0x0209, {0, 0x00FF});                   // green text
+    w.rec(0x0209, {qint16(0xFF00), 0});           // green text
     w.rec(0x0102, {1});                           // transparent background
     w.rec(0x02FB, {-60, 0, 0, 0, 700, 0, 0, 0, 0}, QByteArray("DejaVu Sans\0", 12));
     w.rec(0x012D, {0});

@@ -269,6 +269,8 @@ QBrush Player::qbrush()
 
 void Player::fillAndStroke(const QPainterPath &image, bool fill, bool stroke)
 {
+    if (image.isEmpty())
+        return;
     m_drew = true;
     const QRectF bounds = image.controlPointRect();
     if (!reasonable(bounds) || !count(image.elementCount() + 1))
@@ -480,7 +482,8 @@ void Player::text(QPointF at, const QString &text, const std::vector<double> &dx
     if (!ok() || m_pathOpen)
         return;
     const QTransform t = transform();
-    m_drew = true;
+    if (!text.isEmpty() || (options & EtoOpaque))
+        m_drew = true;
     if (options & (EtoOpaque | EtoClipped)) {
         const QPolygonF boxImage = t.map(QPolygonF(box.normalized()));
         if (!reasonable(boxImage.boundingRect()))
