@@ -482,7 +482,7 @@ void Player::text(QPointF at, const QString &text, const std::vector<double> &dx
     if (!ok() || m_pathOpen)
         return;
     const QTransform t = transform();
-    if (!text.isEmpty() || (options & EtoOpaque))
+    if (!text.isEmpty() || ((options & EtoOpaque) && !box.normalized().isEmpty()))
         m_drew = true;
     if (options & (EtoOpaque | EtoClipped)) {
         const QPolygonF boxImage = t.map(QPolygonF(box.normalized()));
