@@ -198,13 +198,27 @@ TEST(MetafileLikeness, DrawnLikeLibreOfficeDrawsThem)
     std::vector<std::pair<double, QString>> scores;
     int converted = 0;
     for (const Drawing &d : drawings) {
-        const QImage theirs(out + u'/' + QFileInfo(d.name).completeBaseName() + u".png"_qs);
-        if (theirs.isNull()) {
+        const QImage page(out + u'/' + QFileInfo(d.name).completeBaseName() + u".png"_qs);
+        if (page.isNull()) {
             std::cout << "LibreOffice drew nothing of " << d.name.toStdString() << "\n";
             continue;
         }
         ++converted;
+        // LibreOffice draws the picture at its own size in the middle of a page: that part is
+        // compared (an EMF's frame, a WMF's size from the header written above).
         const QSizeF natural = QSizeF(d.info.width, d.info.height) * (96.0 / 2540);
+        QSizeF own = rtf::displaySize(d.info);
+        if (d.info.kind == rtf::PictureKind::Emf && d.info.data.size() >= 40) {
+            const auto *h = reinterpret_cast<const uchar *>(d.info.data.constData());
+            auto at = [&](int o) { return qint32(h[o] | h[o + 1] << 8 | h[o + 2] << 16 | quint32(h[o + 3]) << 24); };
+            own = QSizeF(at(32) - at(24), at(36) - at(28)) * (96.0 / 2540);
+        }
+        const QRect part = QRect(QPoint(qRound((page.width() - own.width()) / 2), qRound((page.height() - own.height()) / 2)),
+                                 own.toSize())
+                               .intersected(page.rect());
+        if (part.width() < 8 || part.height() < 8)
+            continue;
+        const QImage theirs = page.copy(part);
         const QImage ours = rtf::drawMetafile(d.info.data,
                                               d.info.kind == rtf::PictureKind::Wmf ? rtf::MetafileKind::Wmf
                                                                                    : rtf::MetafileKind::Emf,
