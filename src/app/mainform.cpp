@@ -11,16 +11,19 @@
 #include "editing/panekeycommands.h"
 #include "editing/panekeyfilter.h"
 #include "editing/panekeys.h"
+#include "editing/spellingmenu.h"
+#include "editing/unsavedclose.h"
 #include "platform/autostart.h"
 #include "platform/log.h"
 #include "platform/registry.h"
-#include "richtext/richedit.h"
 #include "platform/singleinstance.h"
 #include "platform/windowsystem.h"
+#include "richtext/richedit.h"
 #include "settings/options.h"
 #include "storage/backups.h"
 #include "storage/clock.h"
 #include "widgets/aboutbox.h"
+#include "widgets/accessiblesplitter.h"
 #include "widgets/accessiblewindow.h"
 #include "widgets/dialogfocus.h"
 #include "widgets/helpopener.h"
@@ -50,13 +53,14 @@ Tnotesform::Tnotesform(const QStringList &arguments, QWidget *parent)
 {
     setObjectName(QStringLiteral("notesform"));
     installAccessibleWindowRole(); // a screen reader meets this widget as the program's window
+    installAccessibleSplitters();  // and the upper note before the lower one
     showFocusInDialogs();
     buildPanes();
     buildMenus();
     m_placement = new WindowPlacement(*this);
     m_appearance = std::make_unique<NotesAppearance>(*notes1, *notes2, *Splitter1);
-    behaviour = new WindowBehaviour(*this, *taskpopupmenu, [this] { OPen2Click(); },
-                                    [this] { return m_placement->wantedOuter(); });
+    behaviour = new WindowBehaviour(
+        *this, *taskpopupmenu, [this] { OPen2Click(); }, [this] { return m_placement->wantedOuter(); });
     notificationicon = behaviour->notificationicon;
     timer1 = behaviour->timer1;
     buildEditing();
@@ -78,54 +82,57 @@ Tnotesform::Tnotesform(const QStringList &arguments, QWidget *parent)
     connect(autobackuptimer, &QTimer::timeout, this, &Tnotesform::autobackuptimerTimer);
 
     // Construction, in order.
-    setOuterGeometry(x(), y(), 500, 600);                  // 1
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-                   | Qt::WindowCloseButtonHint);         // 2: sizeable, no maximise button
-    autobackuptimer->setInterval(3600000);                 // 3
+    setOuterGeometry(x(), y(), 500, 600); // 1
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint); // 2: sizeable, no maximise button
+    autobackuptimer->setInterval(3600000);                                    // 3
     autobackuptimer->start();
-    replaceitem->setVisible(false);                        // 4
-    setAcceptDrops(true);                                  // 5
-    ColorKey = 0;                                          // 6
+    replaceitem->setVisible(false); // 4
+    setAcceptDrops(true);           // 5
+    ColorKey = 0;                   // 6
     Settings.StoreDataInExeFolder = false;
-    setWindowTitle(QStringLiteral("Quillory"));            // 7
+    setWindowTitle(QStringLiteral("Quillory")); // 7
     // 8: the window behaviour knows whether transparency is supported
-    notes1->Clear();                                       // 9
+    notes1->Clear(); // 9
     notes2->Clear();
-    settodefaults();                                       // 10
+    settodefaults();                                          // 10
     if (QScreen *screen = QGuiApplication::primaryScreen()) { // 11
         const QRect area = screen->geometry();
         setOuterGeometry(area.x() + (area.width() - 500) / 2, area.y() + (area.height() - 600) / 2, 500, 600);
     }
-    ActiveNote = 1;                                        // 12
+    ActiveNote = 1; // 12
     ActiveCaret = 0;
-    readregistry();                                        // 13
+    readregistry(); // 13
     // The note that gets the caret at start is the one the menu's keys act on.
-    CurrentNote = ActiveNote == 2 ? 2 : 1;                 // 14
-    SetWordwrap();                                         // 15
-    if (Settings.OnTop)                                    // 16: before the first show: no flash, no activation
+    CurrentNote = ActiveNote == 2 ? 2 : 1; // 14
+    SetWordwrap();                         // 15
+    if (Settings.OnTop)                    // 16: before the first show: no flash, no activation
         ApplyStayOnTop();
     // 17: the note store saves 5 s after the last change
-    datapaths::StoreExeFolder();                           // 18
+    datapaths::StoreExeFolder(); // 18
     setsavepaths();
     claimDataFolder();
     if (m_secondInstance)
         return;
     if (!datapaths::FolderExists(datapaths::RecycledFolder)) // 19
         datapaths::MakeFolder(datapaths::RecycledFolder);
-    const QStringList unreadable = noteStore->load();     // 20
+    const QStringList unreadable = noteStore->load(); // 20
     for (const QString &message : unreadable)
         QTimer::singleShot(0, this, [message] { ShowError(message); }); // told once the window is up
     noteStore->watch();
     // 21: the window behaviour makes the window transparent when it is deactivated
-    behaviour->setStartArguments(m_arguments);              // 22
+    behaviour->setStartArguments(m_arguments); // 22
     // 23: the tray icon is named "Quillory" by the window behaviour
 
     // The end of the desktop session saves like closing does; a note that could not be
     // written asks the desktop to call the logout off, so the user can still rescue it.
-    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &manager) {
-        if (!oktoquit())
-            manager.cancel();
-    }, Qt::DirectConnection);
+    connect(
+        qApp, &QGuiApplication::commitDataRequest, this,
+        [this](QSessionManager &manager) {
+            if (!oktoquit())
+                manager.cancel();
+        },
+        Qt::DirectConnection);
 }
 
 Tnotesform::~Tnotesform()
@@ -165,6 +172,7 @@ void Tnotesform::buildPanes()
         });
         // Queued: the drop finishes before any question is asked or the pane is replaced.
         connect(pane, &TRichEdit::filesDropped, this, &Tnotesform::HandleDroppedFiles, Qt::QueuedConnection);
+        filedrop::takeFileDragsAsCopies(*pane);
     }
     connect(Splitter1, &QSplitter::splitterMoved, this, &Tnotesform::Splitter1Moved);
     auto *layout = new QVBoxLayout(this);
@@ -223,8 +231,8 @@ void Tnotesform::buildMenus()
     savenote = item(editorpopup, "savenote", QStringLiteral("Save note as . .  ."), &Tnotesform::savenoteClick);
     separator(editorpopup, "N10");
     Clearnote = item(editorpopup, "Clearnote", QStringLiteral("Clear this note"), &Tnotesform::ClearnoteClick);
-    clearrecycle = item(editorpopup, "clearrecycle", QStringLiteral("Clear this note (recycle)"),
-                        &Tnotesform::clearrecycleClick);
+    clearrecycle =
+        item(editorpopup, "clearrecycle", QStringLiteral("Clear this note (recycle)"), &Tnotesform::clearrecycleClick);
     separator(editorpopup, "N2");
     sendemail = item(editorpopup, "sendemail", QStringLiteral("Send email"), &Tnotesform::sendemailClick);
     openurl = item(editorpopup, "openurl", QStringLiteral("Open URL"), &Tnotesform::openurlClick);
@@ -236,10 +244,12 @@ void Tnotesform::buildMenus()
     shelldiv = separator(editorpopup, "shelldiv");
     Cut1 = item(editorpopup, "Cut1", QStringLiteral("Cut"), &Tnotesform::Cut1Click, QKeySequence(Qt::CTRL | Qt::Key_X));
     deleterec = item(editorpopup, "deleterec", QStringLiteral("Delete (recycle)"), &Tnotesform::deleterecClick);
-    Copy1 = item(editorpopup, "Copy1", QStringLiteral("Copy"), &Tnotesform::Copy1Click,
-                 QKeySequence(Qt::CTRL | Qt::Key_C));
+    Copy1 =
+        item(editorpopup, "Copy1", QStringLiteral("Copy"), &Tnotesform::Copy1Click, QKeySequence(Qt::CTRL | Qt::Key_C));
     Paste1 = item(editorpopup, "Paste1", QStringLiteral("Paste"), &Tnotesform::Paste1Click,
                   QKeySequence(Qt::CTRL | Qt::Key_V));
+    pasteplain = item(editorpopup, "pasteplain", QStringLiteral("Paste as plain text"), &Tnotesform::pasteplainClick,
+                      QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V));
     separator(editorpopup, "N1");
     SelectAll1 = item(editorpopup, "SelectAll1", QStringLiteral("Select All"), &Tnotesform::SelectAll1Click,
                       QKeySequence(Qt::CTRL | Qt::Key_A));
@@ -249,12 +259,16 @@ void Tnotesform::buildMenus()
     usedeffont = item(editorpopup, "usedeffont", QStringLiteral("Use default font"), &Tnotesform::usedeffontClick);
     separator(editorpopup, "aa");
     options = item(editorpopup, "options", QStringLiteral("Settings"), &Tnotesform::settingsclick);
-    backupitem = item(editorpopup, "backupitem", QStringLiteral("Create backup of notes"), &Tnotesform::backupitemClick);
+    backupitem =
+        item(editorpopup, "backupitem", QStringLiteral("Create backup of notes"), &Tnotesform::backupitemClick);
     separator(editorpopup, "N8");
     help = item(editorpopup, "help", QStringLiteral("Help with this program"), &Tnotesform::helpClick);
     about = item(editorpopup, "about", QStringLiteral("About this program"), &Tnotesform::abtClick);
     separator(editorpopup, "N3");
     Close3 = item(editorpopup, "Close3", QStringLiteral("Close"), &Tnotesform::Close2Click);
+
+    m_spelling = new SpellingMenu(*editorpopup, options, {notes1, notes2}, this);
+    connect(m_spelling, &SpellingMenu::settingsChanged, this, &Tnotesform::writeregistry);
 }
 
 // ---- geometry -----------------------------------------------------------------------------
@@ -298,14 +312,14 @@ void Tnotesform::showEvent(QShowEvent *event)
 
 void Tnotesform::FormShow()
 {
-    ApplyTraySettings(); // 1
+    ApplyTraySettings();                                 // 1
     TRichEdit *pane = ActiveNote == 1 ? notes1 : notes2; // 2
     pane->setSelStart(ActiveCaret);
     pane->setFocus();
     if (Settings.Transparent) // 3
         settransparent();
-    autobackuptimerTimer();   // 4
-    if (!m_shownOnce) {       // 5
+    autobackuptimerTimer(); // 4
+    if (!m_shownOnce) {     // 5
         m_shownOnce = true;
         behaviour->firstShown();
     }
@@ -335,7 +349,7 @@ void Tnotesform::changeEvent(QEvent *event)
 
 void Tnotesform::closeEvent(QCloseEvent *event)
 {
-    if (m_secondInstance || oktoquit()) {
+    if (m_secondInstance || mayClose()) {
         event->accept();
         QTimer::singleShot(0, qApp, &QCoreApplication::quit);
     } else {
@@ -345,8 +359,15 @@ void Tnotesform::closeEvent(QCloseEvent *event)
 
 void Tnotesform::Close2Click()
 {
-    if (oktoquit())
+    if (mayClose())
         QCoreApplication::quit();
+}
+
+bool Tnotesform::mayClose()
+{
+    QString failure;
+    return noteStore->saveBeforeQuitting(&failure) ||
+           unsavedclose::mayClose(*noteStore, *SaveDialog, *notes1, *notes2, failure);
 }
 
 void Tnotesform::FormDestroy()
@@ -375,6 +396,7 @@ void Tnotesform::readregistry()
     if (const auto outer = settingsstore::storedOuterGeometry(stored.geometry, m_placement->wantedOuter()))
         m_placement->applyStored(*outer);
     settingsstore::applyStoredSettings(stored, Settings);
+    m_spelling->apply(Settings.SpellCheck, Settings.SpellLanguage);
     if (stored.font && m_appearance->applyFontRecord(*stored.font)) {
         NoteFontRecord = *stored.font;
         ColorKey = stored.font->ColorKey;
@@ -389,12 +411,15 @@ void Tnotesform::writeregistry()
     m_appearance->fillFontRecord(record);
     record.ColorKey = ColorKey;
     settingsstore::setActiveFrom(record, CurrentNote);
+    Settings.SpellCheck = m_spelling->enabled();
+    Settings.SpellLanguage = m_spelling->choice();
 
     RegistryKey key;
     settingsstore::writeStoredSettings(key, frameGeometry(), Settings, record);
     QString error;
     if (!key.flush(&error))
-        ShowError(QStringLiteral("Cannot save the settings to %1.\r%2").arg(QDir::toNativeSeparators(key.path()), error));
+        ShowError(
+            QStringLiteral("Cannot save the settings to %1.\r%2").arg(QDir::toNativeSeparators(key.path()), error));
 }
 
 // ---- storage ----------------------------------------------------------------------------------
@@ -451,6 +476,7 @@ void Tnotesform::editorpopupPopup()
                                      .shellDivider = shelldiv,
                                      .selectAll = SelectAll1,
                                      .saveSelection = saveselas});
+    m_spelling->prepare(*CurrentPane);
 }
 
 void Tnotesform::Cut1Click()
@@ -490,7 +516,6 @@ void Tnotesform::FormKeyDown(QKeyEvent *event)
         helpClick();
 }
 
-
 // ---- clearing, recycling and backups ------------------------------------------------------------
 
 void Tnotesform::autobackuptimerTimer()
@@ -501,7 +526,6 @@ void Tnotesform::autobackuptimerTimer()
     LastAutoBackupDay = WholeDayNumber(now); // recorded first: a failure is not retried all day
     makeBackup(false);
 }
-
 
 // ---- files in and out ---------------------------------------------------------------------------
 
@@ -523,9 +547,14 @@ void Tnotesform::HandleDroppedFiles(const QStringList &paths)
         return;
     const QString fname = paths.constFirst(); // further files are ignored
     switch (filedrop::askWhichNote(this)) {
-    case 6: dropthefile(fname, notes1); break;
-    case 7: dropthefile(fname, notes2); break;
-    default: break;
+    case 6:
+        dropthefile(fname, notes1);
+        break;
+    case 7:
+        dropthefile(fname, notes2);
+        break;
+    default:
+        break;
     }
 }
 
@@ -567,7 +596,8 @@ void Tnotesform::settingsclick()
         m_optionsform->activateWindow();
         return;
     }
-    behaviour->TransparencySupported = windowOpacityShows(QGuiApplication::platformName()); // offered only where it shows
+    behaviour->TransparencySupported =
+        windowOpacityShows(QGuiApplication::platformName()); // offered only where it shows
     {
         Toptionsform dialog(*this, this);
         m_optionsform = &dialog;
@@ -586,8 +616,10 @@ Toptionsform *Tnotesform::optionsform() const
 
 bool Tnotesform::followDataFolder(bool carryNotes)
 {
-    claimDataFolder();
-    if (m_secondInstance)
+    // The folder left behind stays ours until the new one is; its holder is not asked anything,
+    // as a holder that does not answer would freeze the window.
+    if (m_instance->claimFolder(datapaths::DataFolder(), SingleInstance::Holder::LeaveAlone) !=
+        SingleInstance::Claim::Owned)
         return false;
     noteStore->followNewLocation(carryNotes);
     return true;

@@ -33,6 +33,7 @@ class QSplitter;
 class QSystemTrayIcon;
 class QTimer;
 class SingleInstance;
+class SpellingMenu;
 class TRichEdit;
 class TmbAboutDialog;
 struct NoteFontRecordValues;
@@ -68,9 +69,9 @@ public:
     QAction *Undo1 = nullptr, *dateitem = nullptr, *timeitem = nullptr, *savenote = nullptr, *Clearnote = nullptr,
             *clearrecycle = nullptr, *sendemail = nullptr, *openurl = nullptr, *finditem = nullptr,
             *replaceitem = nullptr, *shelldiv = nullptr, *Cut1 = nullptr, *deleterec = nullptr, *Copy1 = nullptr,
-            *Paste1 = nullptr, *SelectAll1 = nullptr, *saveselas = nullptr, *fontchange = nullptr,
-            *usedeffont = nullptr, *options = nullptr, *backupitem = nullptr, *help = nullptr, *about = nullptr,
-            *Close3 = nullptr;
+            *Paste1 = nullptr, *pasteplain = nullptr, *SelectAll1 = nullptr, *saveselas = nullptr,
+            *fontchange = nullptr, *usedeffont = nullptr, *options = nullptr, *backupitem = nullptr, *help = nullptr,
+            *about = nullptr, *Close3 = nullptr;
 
     // ---- runtime values ----
     int ActiveNote = 1;
@@ -84,6 +85,8 @@ public:
     void FormResize();
     void Splitter1Moved();
     bool oktoquit() { return noteStore->saveBeforeQuitting(); }
+    // Closing asked for by the user: a note that cannot be written offers the ways out.
+    bool mayClose();
     void Close2Click();
     void OPen2Click();
     void FormDestroy();
@@ -131,6 +134,7 @@ public:
     void Cut1Click();
     void Copy1Click() { onCurrentPane(&TRichEdit::CopyToClipboard); }
     void Paste1Click() { onCurrentPane(&TRichEdit::PasteFromClipboard); }
+    void pasteplainClick() { onCurrentPane(&TRichEdit::PasteAsPlainText); }
     void SelectAll1Click() { onCurrentPane(&TRichEdit::SelectAll); }
     void DateAndTime(QAction *sender);
     void savenoteClick();
@@ -228,4 +232,7 @@ private:
 
     // ---- files in and out ----
     std::unique_ptr<ExportDialog> m_exportDialog; // owns SaveDialog
+
+    // ---- spelling: the marks in the panes, its part of the note menu ----
+    SpellingMenu *m_spelling = nullptr;
 };

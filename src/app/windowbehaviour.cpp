@@ -18,6 +18,7 @@ WindowBehaviour::WindowBehaviour(QWidget &window, QMenu &trayMenu, std::function
     : QObject(&window)
     , m_window(window)
     , m_trayMenu(trayMenu)
+    , m_restore(std::move(restore))
     , m_wantedOuter(std::move(wantedOuter))
 {
     notificationicon = new QSystemTrayIcon(this);
@@ -25,12 +26,10 @@ WindowBehaviour::WindowBehaviour(QWidget &window, QMenu &trayMenu, std::function
     notificationicon->setIcon(QuilloryIcon());
     notificationicon->setToolTip(QStringLiteral("Quillory"));
     notificationicon->setContextMenu(&m_trayMenu);
-    connect(notificationicon, &QSystemTrayIcon::activated, this,
-            [this, restore = std::move(restore)](QSystemTrayIcon::ActivationReason reason) {
-                if (m_trayMouseEnabled &&
-                    (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick))
-                    restore();
-            });
+    connect(notificationicon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (m_trayMouseEnabled && (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick))
+            m_restore();
+    });
     timer1 = new QTimer(this);
     timer1->setSingleShot(true);
     timer1->setInterval(4);
@@ -119,9 +118,12 @@ void WindowBehaviour::ApplyStayOnTop()
         told = true;
     }
     // On the existing native window: no new window, so no flash, no move, no activation.
-    if (QWindow *window = m_window.windowHandle())
+    if (QWindow *window = m_window.windowHandle()) {
         window->setFlag(Qt::WindowStaysOnTopHint, Settings.OnTop);
-    else
+        // The widget hands its own flags to the native window again at the next showing
+        // (back from the tray): they must say the same.
+        m_window.overrideWindowFlags(m_window.windowFlags().setFlag(Qt::WindowStaysOnTopHint, Settings.OnTop));
+    } else
         m_window.setWindowFlag(Qt::WindowStaysOnTopHint, Settings.OnTop);
 }
 
@@ -130,6 +132,12 @@ void WindowBehaviour::ApplyTraySettings()
     m_minimiseToTray = Settings.IconInTray;
     m_trayMouseEnabled = Settings.IconInTray;
     notificationicon->setContextMenu(Settings.IconInTray ? &m_trayMenu : nullptr);
+    // Switched off while the window sits in the tray (from the icon's own menu): nothing
+    // would bring it back, so it comes back now.
+    if (!m_window.isHidden())
+        m_inTray = false;
+    else if (!Settings.IconInTray && m_inTray)
+        m_restore();
 }
 
 void WindowBehaviour::windowStateChanged()
@@ -152,7 +160,9 @@ void WindowBehaviour::minimiseToTray()
     notificationicon->show();
     // Hiding inside the state change confuses some window managers; do it just after.
     QTimer::singleShot(0, &m_window, [this] {
-        if (m_window.isMinimized())
+        if (m_window.isMinimized()) {
             m_window.hide();
+            m_inTray = true;
+        }
     });
 }

@@ -48,8 +48,10 @@ private:
 
     QWidget &m_window;
     QMenu &m_trayMenu;
+    std::function<void()> m_restore;
     std::function<QRect()> m_wantedOuter;
     bool m_minimiseToTray = false;   // IconInTray, as last applied
     bool m_trayMouseEnabled = false; // the icon answers clicks
+    bool m_inTray = false;           // hidden by a minimise to the tray, not shown since
     int m_minimiseAttempts = 0;      // timer1 waits for the window to be mapped
 };

@@ -59,10 +59,10 @@ void WindowPlacement::applyOnceFramed()
                 poll->deleteLater();
             return;
         }
-        if (m_window.frameGeometry().size() != m_wantedOuter.size()) {
+        // Once only: a size the window cannot take (below its minimum once the frame is
+        // counted) would otherwise be asked for again and again, undoing the user's moves.
+        if (m_window.frameGeometry().size() != m_wantedOuter.size())
             setOuterGeometry(m_wantedOuter.x(), m_wantedOuter.y(), m_wantedOuter.width(), m_wantedOuter.height());
-            return;
-        }
         poll->deleteLater();
     });
     poll->start();

@@ -12,7 +12,10 @@ struct PaneState {
     bool canUndo = false;
     bool holdsText = false;
     int selLength = 0;
+    // The selected text; of a selection longer than any address (once blanks and quotes at
+    // its ends are left out) only its first characters, and longSelection set.
     QString selText;
+    bool longSelection = false;
 };
 
 PaneState paneStateOf(const TRichEdit &pane);

@@ -1,6 +1,7 @@
 #include "editing/export.h"
 
 #include "platform/atomicfile.h"
+#include "richtext/plaintext.h"
 #include "richtext/rtf/codepages.h"
 
 namespace exporting {
@@ -77,18 +78,15 @@ TextEncoding noteExportEncoding(TextEncoding loaded, const QString &text)
 
 QByteArray noteTextBytes(const QString &plainText, TextEncoding loaded)
 {
-    QString text = plainText;
-    text.remove(QChar::ObjectReplacementCharacter); // pictures have no text
+    QString text = plaintext::withoutInternalMarks(plainText);
     text.replace(QLatin1Char('\n'), lineEnd());
     return encodeTextFile(text, noteExportEncoding(loaded, text));
 }
 
-QByteArray selectionTextBytes(const QString &selText)
+QByteArray selectionTextBytes(const QString &selectionText)
 {
-    QString text = selText;
-    text.remove(QChar::ObjectReplacementCharacter);
-    text.replace(QLatin1Char('\r'), lineEnd());
-    text.replace(QLatin1Char('\v'), lineEnd());
+    QString text = plaintext::withoutInternalMarks(selectionText);
+    text.replace(QLatin1Char('\n'), lineEnd());
     const TextEncoding encoding = platformTextEncoding(text);
     // The selection is written without a byte-order mark.
     return encoding == TextEncoding::Utf8Bom ? text.toUtf8() : encodeTextFile(text, encoding);

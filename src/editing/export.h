@@ -34,14 +34,14 @@ QString lineEnd();
 // else is written in the platform's text encoding (UTF-8 here).
 TextEncoding noteExportEncoding(TextEncoding loaded, const QString &text);
 
-// A whole pane's plain text (paragraphs joined with "\n") as a text file: platform line
-// ends, in the encoding above.
+// A whole pane's plain text (lines joined with "\n") as a text file: platform line ends,
+// in the encoding above, no mark of the document's own in it.
 QByteArray noteTextBytes(const QString &plainText, TextEncoding loaded);
 
-// A selection as the pane returns it (paragraphs separated by "\r", manual line breaks as
-// "\v") as a text file: platform line ends between the lines, no byte-order mark, no line
-// end after the last line.
-QByteArray selectionTextBytes(const QString &selText);
+// A selection's plain text (lines joined with "\n") as a text file: platform line ends
+// between the lines, no byte-order mark, no line end after the last line, no mark of the
+// document's own in it.
+QByteArray selectionTextBytes(const QString &selectionText);
 
 // Writes an export atomically; on failure the old file is untouched and *error tells why.
 bool writeExport(const QString &path, const QByteArray &bytes, QString *error);

@@ -2,6 +2,7 @@
 
 #include "editing/export.h"
 #include "editing/exportdialog.h"
+#include "richtext/plaintext.h"
 #include "richtext/richedit.h"
 #include "widgets/messagedialogs.h"
 
@@ -14,7 +15,7 @@ bool saveNoteAs(ExportDialog &dialog, TRichEdit &pane)
         return false;
     const QByteArray bytes = exporting::formatForFilter(choice->filterIndex) == exporting::Format::Rtf
                                  ? pane.toRtf()
-                                 : exporting::noteTextBytes(pane.Text(), pane.textEncoding());
+                                 : exporting::noteTextBytes(plaintext::of(*pane.document()), pane.textEncoding());
     QString error;
     if (!exporting::writeExport(choice->path, bytes, &error)) {
         ShowError(exporting::failureText(choice->path, error));
@@ -28,7 +29,7 @@ void saveSelectionAs(ExportDialog &dialog, TRichEdit &pane)
 {
     // What is saved is taken before the dialog opens.
     const QByteArray rtf = pane.selectionRtf();
-    const QByteArray text = exporting::selectionTextBytes(pane.SelText());
+    const QByteArray text = exporting::selectionTextBytes(plaintext::ofSelection(pane.textCursor()));
     const auto choice = dialog.execute(QStringLiteral("Save selection as . . ."));
     if (!choice)
         return;

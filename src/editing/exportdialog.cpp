@@ -44,6 +44,7 @@ bool okToOverwrite(const QString &path)
                     QStringLiteral("OK to overwrite %1").arg(path),
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, owner);
     box.setObjectName(QStringLiteral("overwriteQuestion"));
+    box.setTextFormat(Qt::PlainText); // a file named "<b>x.RTF" shows as named
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::Cancel);
     return box.exec() == QMessageBox::Yes;

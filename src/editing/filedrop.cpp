@@ -27,12 +27,45 @@ QString tooLargeText(const QString &path, qint64 size, qint64 limit)
 
 } // namespace
 
+namespace {
+
+class FileDragFilter : public QObject {
+public:
+    explicit FileDragFilter(TRichEdit &pane)
+        : QObject(&pane)
+        , m_pane(pane)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
+            return false;
+        auto &drag = static_cast<QDropEvent &>(*event);
+        if (LocalFilesOf(drag.mimeData()).isEmpty())
+            return false; // text and pictures are the pane's own business
+        const QStringList files = acceptFilesAsCopy(drag);
+        if (type == QEvent::Drop && !files.isEmpty())
+            emit m_pane.filesDropped(files);
+        return true;
+    }
+
+private:
+    TRichEdit &m_pane;
+};
+
+} // namespace
+
+void takeFileDragsAsCopies(TRichEdit &pane)
+{
+    pane.viewport()->installEventFilter(new FileDragFilter(pane));
+}
+
 QStringList acceptLocalFiles(QDropEvent &event)
 {
-    const QStringList paths = LocalFilesOf(event.mimeData());
-    if (!paths.isEmpty())
-        event.acceptProposedAction();
-    return paths;
+    return acceptFilesAsCopy(event);
 }
 
 bool readDroppedFile(const QString &path, QByteArray *bytes, QString *error, qint64 limit)

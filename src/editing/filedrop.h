@@ -17,9 +17,14 @@ namespace filedrop {
 // for minutes and its memory exhausted.
 constexpr qint64 MaxFileSize = 16 * 1024 * 1024;
 
-// The local files a drag carries onto the window, its proposed action accepted when there are
-// any (entering, moving and dropping alike); other drags are left to the window's children.
+// The local files a drag carries onto the window, accepted as a copy when there are any
+// (entering, moving and dropping alike; never as a move, after which the drag's source could
+// delete the file); other drags are left to the window's children.
 QStringList acceptLocalFiles(QDropEvent &event);
+
+// Takes drags of files onto the pane as a copy only (its own handling would take a Shift
+// drag as a move), and signals their drop with the pane's filesDropped.
+void takeFileDragsAsCopies(TRichEdit &pane);
 
 // Reads the dropped file whole. Folders, devices, pipes and files above the limit are
 // refused; *error then says why (the system's text where the system refused).

@@ -9,22 +9,24 @@ namespace linkcommands {
 
 namespace {
 
-void openTarget(const QString &target, const QString &failure)
+// Returns at once; the desktop's refusal, now or when its opener answers, is said.
+void openTarget(const QString &target, const QString &failure, const TRichEdit &pane)
 {
-    if (!shell::OpenLink(target))
-        ShowMessageBox(failure, target);
+    shell::OpenLink(target, pane.window(), [target, failure](const QString &reason) {
+        ShowMessageBox(failure, reason.isEmpty() ? target : target + QStringLiteral("\r") + reason);
+    });
 }
 
 } // namespace
 
 void sendEmail(const TRichEdit &pane)
 {
-    openTarget(links::MailTarget(pane.SelText()), QStringLiteral("No e-mail could be started to this address"));
+    openTarget(links::MailTarget(pane.SelText()), QStringLiteral("No e-mail could be started to this address"), pane);
 }
 
 void openUrl(const TRichEdit &pane)
 {
-    openTarget(links::UrlTarget(pane.SelText()), QStringLiteral("This web address could not be opened"));
+    openTarget(links::UrlTarget(pane.SelText()), QStringLiteral("This web address could not be opened"), pane);
 }
 
 } // namespace linkcommands

@@ -45,13 +45,18 @@ QString StripLinkText(const QString &text)
     return text.mid(first, last - first);
 }
 
+bool StartsAsMailLink(const QString &text)
+{
+    return asciiUpper(text.left(7)) == QLatin1String("MAILTO:");
+}
+
 bool IsURL(const QString &text)
 {
-    const QString s = StripLinkText(asciiUpper(trimControls(text)));
     // A mail link is a link whatever follows, even blanks; only its very first characters count.
-    if (asciiUpper(text).startsWith(QLatin1String("MAILTO:")))
+    if (StartsAsMailLink(text))
         return true;
-    if (s.size() >= 600)
+    const QString s = StripLinkText(asciiUpper(trimControls(text)));
+    if (s.size() >= LongestLink)
         return false;
     if (s.contains(QLatin1Char(' ')))
         return false;

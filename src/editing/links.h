@@ -9,6 +9,14 @@ namespace links {
 // Removes line feeds, carriage returns, blanks and double quotes from both ends.
 QString StripLinkText(const QString &text);
 
+// The longest text, blanks and quotes at its ends left out, that can be taken for an
+// address of either kind.
+constexpr qsizetype LongestLink = 600;
+
+// Whether the text starts as a mail link does ("mailto:" in any case): such a text is taken
+// for a link whatever follows.
+bool StartsAsMailLink(const QString &text);
+
 // Whether the text is taken for a web address or a mail link.
 bool IsURL(const QString &text);
 

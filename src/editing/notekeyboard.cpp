@@ -30,9 +30,13 @@ NoteKeyboard::Key NoteKeyboard::keyOf(int qtKey, Qt::KeyboardModifiers modifiers
 QPoint NoteKeyboard::caretMenuPosition(const QTextEdit &pane)
 {
     const QWidget *viewport = pane.viewport();
+    const QRect area = viewport->rect();
     const QRect caret = pane.cursorRect();
-    const QPoint below(caret.left(), caret.bottom() + 1);
-    return viewport->mapToGlobal(viewport->rect().contains(below) ? below : QPoint(0, 0));
+    if (!area.intersects(caret))
+        return viewport->mapToGlobal(QPoint(0, 0));
+    // Just below the caret; on the last visible line as low as the pane reaches.
+    const QPoint below(qBound(area.left(), caret.left(), area.right()), qMin(caret.bottom() + 1, area.bottom()));
+    return viewport->mapToGlobal(below);
 }
 
 void NoteKeyboard::moveFrom(TRichEdit &pane)

@@ -32,8 +32,8 @@ public:
     static Key keyOf(int qtKey, Qt::KeyboardModifiers modifiers);
 
     // Where a menu opened from the keyboard appears, in screen coordinates: at the left end
-    // of the caret's line, just below it; at the pane's top left corner when the caret is
-    // scrolled out of sight.
+    // of the caret's line, just below it (on the last visible line: at the pane's lower
+    // edge); at the pane's top left corner when the caret is scrolled out of sight.
     static QPoint caretMenuPosition(const QTextEdit &pane);
 
     // The other note gets the focus, its caret and selection as it left them, in sight.

@@ -1,6 +1,7 @@
 #include "platform/pastedfiles.h"
 
 #include <QDir>
+#include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
 
@@ -20,5 +21,19 @@ QStringList LocalFilesOf(const QMimeData *data)
         for (const QUrl &url : data->urls())
             if (url.isLocalFile())
                 paths << url.toLocalFile();
+    return paths;
+}
+
+QStringList acceptFilesAsCopy(QDropEvent &event)
+{
+    const QStringList paths = LocalFilesOf(event.mimeData());
+    if (paths.isEmpty())
+        return {};
+    if (!(event.possibleActions() & Qt::CopyAction)) {
+        event.ignore();
+        return {};
+    }
+    event.setDropAction(Qt::CopyAction);
+    event.accept();
     return paths;
 }

@@ -83,11 +83,13 @@ QString SingleInstance::lockPath(const QString &dataFolder)
     return QDir(lockFolder()).filePath(serverName(dataFolder) + QStringLiteral(".lock"));
 }
 
-SingleInstance::Claim SingleInstance::claimFolder(const QString &dataFolder)
+SingleInstance::Claim SingleInstance::claimFolder(const QString &dataFolder, Holder holder)
 {
-    release();
     const QString name = serverName(dataFolder);
-    auto lock = std::make_unique<QLockFile>(lockPath(dataFolder));
+    const QString path = lockPath(dataFolder);
+    if (m_lock && m_lockPath == path)
+        return Claim::Owned; // already ours
+    auto lock = std::make_unique<QLockFile>(path);
     lock->setStaleLockTime(0); // a lock is stale only when its process is gone
     if (!lock->tryLock(200) && lock->error() == QLockFile::LockFailedError) {
         // A lock that names another host cannot be checked by its process; the runtime folder
@@ -101,13 +103,19 @@ SingleInstance::Claim SingleInstance::claimFolder(const QString &dataFolder)
         }
     }
     if (!lock->isLocked()) {
-        if (lock->error() == QLockFile::LockFailedError)
+        if (lock->error() == QLockFile::LockFailedError) {
+            if (holder == Holder::LeaveAlone)
+                return Claim::Held;
             return askHolderToShow(name) ? Claim::Activated : Claim::Unreachable;
+        }
         // A runtime folder that cannot hold a lock still lets the program run.
         qCWarning(lcQuillory) << "cannot lock the data folder" << dataFolder << "in" << lockFolder();
+        release();
         return Claim::Owned;
     }
+    release(); // the folder left behind is free for another start only now
     m_lock = std::move(lock);
+    m_lockPath = path;
     removeOldLock(dataFolder);
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
@@ -135,5 +143,6 @@ void SingleInstance::release()
     if (m_lock) {
         m_lock->unlock();
         m_lock.reset();
+        m_lockPath.clear();
     }
 }

@@ -25,8 +25,14 @@ public:
         Owned,       // this process now owns the folder (or no lock can be kept at all)
         Activated,   // another running program owns it and has been asked to show itself
         Unreachable, // another program holds the lock but does not answer
+        Held,        // another program holds the lock (not asked anything)
     };
-    Claim claimFolder(const QString &dataFolder);
+    // Whether a holder of the folder is asked to show itself (which waits for its answer) or
+    // left alone, as a running window must not wait on another program.
+    enum class Holder { AskToShow, LeaveAlone };
+    // The folder's lock is taken before the one held so far is let go: when it cannot be
+    // taken, this program still owns the folder it had.
+    Claim claimFolder(const QString &dataFolder, Holder holder = Holder::AskToShow);
     // True for Owned.
     bool claim(const QString &dataFolder) { return claimFolder(dataFolder) == Claim::Owned; }
     void release();
@@ -42,5 +48,6 @@ signals:
 
 private:
     std::unique_ptr<QLockFile> m_lock;
+    QString m_lockPath; // of the lock held
     QLocalServer *m_server = nullptr;
 };

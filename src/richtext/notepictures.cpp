@@ -1,5 +1,6 @@
 #include "richtext/notepictures.h"
 
+#include "richtext/ownfont.h"
 #include "richtext/rtf/picturestore.h"
 #include "richtext/rtf/rtfpicture.h"
 
@@ -9,10 +10,10 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QTextBlock>
-#include <QTextLayout>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QTextLayout>
 #include <QTextObjectInterface>
 #include <QUrl>
 
@@ -39,8 +40,8 @@ public:
         }
         // Wider than the pane: shown narrower, in proportion; the stored size stays.
         const QTextFrameFormat root = document->rootFrame()->frameFormat();
-        const double room = document->textWidth() - 2 * document->documentMargin() - root.leftMargin() -
-                            root.rightMargin() - 8;
+        const double room =
+            document->textWidth() - 2 * document->documentMargin() - root.leftMargin() - root.rightMargin() - 8;
         if (document->textWidth() > 0 && room > 16 && size.width() > room)
             size = QSizeF(room, size.height() * room / size.width());
         return size;
@@ -54,7 +55,7 @@ public:
         const QSize fit = (rect.size() * ratio).toSize().expandedTo(QSize(1, 1));
         QString label;
         QImage image = name.startsWith(QLatin1String(rtf::pictureScheme)) ? rtf::pictureImage(name, fit, &label)
-                                                                            : resourceImage(document, name);
+                                                                          : resourceImage(document, name);
         if (!image.isNull()) {
             painter->save();
             painter->setRenderHint(QPainter::SmoothPixmapTransform);
@@ -192,7 +193,10 @@ bool insertImage(QTextCursor &cursor, const QImage &image, const QByteArray &enc
     // Shown at its pixel size at 96 per inch, the size a screenshot has on the screen.
     const QSizeF shown(pixels);
     const QString name = rtf::addPicture(rtf::pictureGroup(bytes, jpeg, pixels, shown));
-    cursor.insertImage(rtf::pictureFormat(name, shown));
+    QTextImageFormat picture = rtf::pictureFormat(name, shown);
+    // What is typed after the picture takes the font of the text it went into.
+    copyFontOf(cursor.charFormat(), picture);
+    cursor.insertImage(picture);
     return true;
 }
 

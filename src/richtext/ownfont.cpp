@@ -70,3 +70,13 @@ void giveTextItsOwnFont(QTextDocument &document, const QFont &base)
     if (undo)
         document.setUndoRedoEnabled(true);
 }
+
+void copyFontOf(const QTextCharFormat &from, QTextCharFormat &to)
+{
+    for (int property :
+         {int(QTextFormat::FontFamilies), int(QTextFormat::FontFamily), int(QTextFormat::FontPointSize),
+          int(QTextFormat::FontWeight), int(QTextFormat::FontItalic), int(QTextFormat::FontUnderline),
+          int(QTextFormat::TextUnderlineStyle), int(QTextFormat::FontStrikeOut), int(QTextFormat::ForegroundBrush)})
+        if (from.hasProperty(property))
+            to.setProperty(property, from.property(property));
+}

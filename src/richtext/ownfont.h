@@ -11,3 +11,8 @@ class QTextDocument;
 // the same whatever the document's default font becomes. Records no undo step: meant for a
 // document being built (pasted text before it goes into the note).
 void giveTextItsOwnFont(QTextDocument &document, const QFont &base);
+
+class QTextCharFormat;
+// Copies into `to` what `from` says of the font (family, size, style) and the text colour: a
+// picture given them hands them on to what is typed after it.
+void copyFontOf(const QTextCharFormat &from, QTextCharFormat &to);

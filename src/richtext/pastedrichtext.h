@@ -15,7 +15,8 @@ namespace pastedrichtext {
 // True when the data is rich text this unit converts (HTML).
 bool handles(const QMimeData &source);
 
-// The pasted content as the note will keep it; the target gives the default font.
-QTextDocumentFragment keepable(const QMimeData &source, const QTextDocument &target);
+// The pasted content as the note will keep it; the target gives the default font, and its
+// width (or paneWidth, in pixels, when given) the room tables are fitted to.
+QTextDocumentFragment keepable(const QMimeData &source, const QTextDocument &target, int paneWidth = 0);
 
 } // namespace pastedrichtext

@@ -1,11 +1,13 @@
 #include "richtext/richedit.h"
 
 #include "platform/atomicfile.h"
-#include "richtext/lazytextlayout.h"
 #include "platform/log.h"
-#include "richtext/notepictures.h"
 #include "platform/pastedfiles.h"
+#include "richtext/copiedselection.h"
+#include "richtext/lazytextlayout.h"
+#include "richtext/notepictures.h"
 #include "richtext/pastedrichtext.h"
+#include "richtext/plaintext.h"
 #include "richtext/rtf/rtfreader.h"
 #include "richtext/rtf/rtfwriter.h"
 
@@ -121,12 +123,13 @@ void TRichEdit::installLayout(QTextDocument *target)
             m_idleLayout.start();
     });
     // A table arrived (pasted): Qt's layout takes over for this document.
-    connect(layout, &LazyTextLayout::wantsQtLayout, this,
-            [this, target = QPointer<QTextDocument>(target)] {
-                if (target)
-                    useQtLayout(target);
-            },
-            Qt::QueuedConnection);
+    connect(
+        layout, &LazyTextLayout::wantsQtLayout, this,
+        [this, target = QPointer<QTextDocument>(target)] {
+            if (target)
+                useQtLayout(target);
+        },
+        Qt::QueuedConnection);
     target->setDocumentLayout(layout);
 }
 
@@ -299,8 +302,7 @@ void TRichEdit::resizeEvent(QResizeEvent *event)
     const int heightBefore = viewport()->height() - (event->size().height() - event->oldSize().height());
     const bool caretShown = QRect(0, 0, viewport()->width(), heightBefore).contains(cursorRect());
     resizeKeepingTheTop(event);
-    if (caretShown && event->size().width() == event->oldSize().width() &&
-        !viewport()->rect().contains(cursorRect()))
+    if (caretShown && event->size().width() == event->oldSize().width() && !viewport()->rect().contains(cursorRect()))
         ensureCursorVisible();
 }
 
@@ -772,8 +774,8 @@ bool TRichEdit::SaveToFile(const QString &path, QString *error) const
 void TRichEdit::setTextMargins(int leftRight, int topBottom)
 {
     QTextFrameFormat f = document()->rootFrame()->frameFormat();
-    if (f.leftMargin() == leftRight && f.rightMargin() == leftRight && f.topMargin() == topBottom
-        && f.bottomMargin() == topBottom)
+    if (f.leftMargin() == leftRight && f.rightMargin() == leftRight && f.topMargin() == topBottom &&
+        f.bottomMargin() == topBottom)
         return;
     // Margins are layout, not an edit: they must not show up as something to undo.
     const bool nothingToUndo = !document()->isUndoAvailable();
@@ -795,8 +797,9 @@ void TRichEdit::focusOutEvent(QFocusEvent *event)
     auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
     if (event->reason() == Qt::PopupFocusReason && m_hideSelection && menu) {
         paintSelectionWhileUnfocused(true);
-        connect(menu, &QMenu::aboutToHide, this, [this] { paintSelectionWhileUnfocused(!m_hideSelection); },
-                Qt::SingleShotConnection);
+        connect(
+            menu, &QMenu::aboutToHide, this, [this] { paintSelectionWhileUnfocused(!m_hideSelection); },
+            Qt::SingleShotConnection);
     }
 }
 
@@ -823,7 +826,8 @@ void TRichEdit::insertFromMimeData(const QMimeData *source)
     if (!files.isEmpty()) {
         // A paste hands over the clipboard's own data; anything else is a drop.
         const QClipboard *clipboard = QGuiApplication::clipboard();
-        if (source == clipboard->mimeData(QClipboard::Clipboard) || source == clipboard->mimeData(QClipboard::Selection))
+        if (source == clipboard->mimeData(QClipboard::Clipboard) ||
+            source == clipboard->mimeData(QClipboard::Selection))
             insertPlainText(PastedFilesText(files));
         else
             emit filesDropped(files);
@@ -832,7 +836,9 @@ void TRichEdit::insertFromMimeData(const QMimeData *source)
     if (pastedrichtext::handles(*source)) {
         QTextCursor c = textCursor();
         c.beginEditBlock(); // one undo step, the replaced selection included
-        c.insertFragment(pastedrichtext::keepable(*source, *document()));
+        // tables fit the pane as it is now, wrapping at its width or not
+        c.insertFragment(pastedrichtext::keepable(*source, *document(), viewport()->width()));
+        endUndoStep(c);
         c.endEditBlock();
         setTextCursor(c);
         ensureCursorVisible();
@@ -848,9 +854,39 @@ void TRichEdit::insertFromMimeData(const QMimeData *source)
     QTextEdit::insertFromMimeData(source);
 }
 
+void TRichEdit::endUndoStep(QTextCursor &cursor)
+{
+    // The text engine joins typing that follows an insertion to it when both are plain
+    // insertions; a last step of another kind keeps the paste an undo step of its own.
+    cursor.setBlockFormat(cursor.blockFormat());
+}
+
+void TRichEdit::PasteAsPlainText()
+{
+    const QMimeData *source = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+    if (!source || !source->hasText() || isReadOnly())
+        return;
+    QString text = source->text();
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    // None of the text engine's own marks (tables, pictures, line breaks) come in as text.
+    for (const QChar mark : {QChar(0xFDD0), QChar(0xFDD1), QChar(QChar::ObjectReplacementCharacter)})
+        text.remove(mark);
+    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    QTextCursor c = textCursor();
+    const QTextCharFormat format = c.charFormat(); // the format at the caret, also over a selection
+    c.beginEditBlock();
+    c.insertText(text, format);
+    endUndoStep(c);
+    c.endEditBlock();
+    setTextCursor(c);
+    ensureCursorVisible();
+}
+
 QMimeData *TRichEdit::createMimeDataFromSelection() const
 {
-    QMimeData *data = QTextEdit::createMimeDataFromSelection();
+    auto *data = new CopiedSelection(QTextEdit::createMimeDataFromSelection(), plaintext::ofSelection(textCursor()));
     notepictures::addSelectedPicture(textCursor(), data);
     return data;
 }
@@ -861,8 +897,8 @@ bool TRichEdit::moveBetweenCells(QKeyEvent *event)
     // elsewhere Tab is a tab.
     const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
     QTextCursor c = textCursor();
-    QTextTable *table = tab && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) ? c.currentTable()
-                                                                                               : nullptr;
+    QTextTable *table =
+        tab && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) ? c.currentTable() : nullptr;
     if (!table)
         return false;
     const QTextTableCell cell = table->cellAt(c);
@@ -883,8 +919,8 @@ void TRichEdit::mousePressEvent(QMouseEvent *event)
     QTextEdit::mousePressEvent(event);
     // A click on a picture selects it, ready for Delete, cut or copy.
     if (event->button() == Qt::LeftButton && event->modifiers() == Qt::NoModifier) {
-        const int at = notepictures::pictureAt(document(), event->position() + QPointF(horizontalScrollBar()->value(),
-                                                                                      verticalScrollBar()->value()));
+        const int at = notepictures::pictureAt(
+            document(), event->position() + QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value()));
         if (at >= 0) {
             QTextCursor c = textCursor();
             c.setPosition(at);

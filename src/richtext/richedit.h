@@ -62,6 +62,8 @@ public:
     void CopyToClipboard();
     void CutToClipboard();
     void PasteFromClipboard();
+    // The clipboard's text alone, in the format at the caret (Ctrl+Shift+V).
+    void PasteAsPlainText();
 
     // Search forwards in [start, start + length); the match position or -1.
     int FindText(const QString &text, int start, int length, bool matchCase, bool wholeWord) const;
@@ -142,6 +144,8 @@ protected:
 
 private:
     void applyDefaultsTo(QTextDocument *document) const;
+    // Ends an insertion's undo step so that typing after it is a step of its own.
+    static void endUndoStep(QTextCursor &cursor);
     // A new document read from the bytes (RTF, or text when PlainText is set or they are not RTF).
     QTextDocument *readDocument(const QByteArray &bytes);
     void adoptDocument(QTextDocument *document);

@@ -1,6 +1,7 @@
 #include "settings/options.h"
 
 #include "editing/notefontdialog.h"
+#include "platform/registry.h"
 #include "settings/settingshost.h"
 #include "settings/settingsstore.h"
 #include "storage/datapaths.h"
@@ -10,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QColorDialog>
+#include <QDir>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -183,12 +185,11 @@ void Toptionsform::FormCreate()
 {
     setWindowTitle(QStringLiteral("Quillory Settings")); // 1
     Transtb->setValue(Settings.Transparency);            // 2
-    if (m_host.isTransparencySupported()) {              // 3
-        transcb->setChecked(Settings.Transparent);
-    } else {
+    transcb->setChecked(Settings.Transparent);           // 3
+    // Without a compositing manager the choice cannot show, so it is not offered; it is kept
+    // as stored and shows once a compositing manager runs.
+    if (!m_host.isTransparencySupported())
         transgb->hide();
-        Settings.Transparent = false;
-    }
     const bool groupShown = !transgb->isHidden(); // 4
     if (groupShown) {
         Transtb->setEnabled(transcb->isChecked());
@@ -249,9 +250,10 @@ void Toptionsform::placeNearMainWindow()
 
 void Toptionsform::keyPressEvent(QKeyEvent *event)
 {
-    // Esc is bound to neither button.
+    // Esc is Cancel, live changes undone as the button does.
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         event->accept();
+        cancelbtnClick();
         return;
     }
     QDialog::keyPressEvent(event);
@@ -364,6 +366,12 @@ void Toptionsform::okbuttonClick()
         m_host.followDataFolder(false);
         ShowMessageBox(QStringLiteral("Another running Quillory keeps its notes in\r%1").arg(refused),
                        QStringLiteral("The notes stay in\r%1").arg(datapaths::DataFolder()));
+    } else if (datapaths::DataFolder() != folderBefore) {
+        RegistryKey key;
+        QString error;
+        if (!settingsstore::writeDataLocation(key, Settings.StoreDataInExeFolder, &error))
+            ShowError(
+                QStringLiteral("Cannot save the settings to %1.\r%2").arg(QDir::toNativeSeparators(key.path()), error));
     }
     if (Settings.Transparent)
         m_host.settransparent();

@@ -162,6 +162,8 @@ StoredSettings readStoredSettings(const RegistryKey &key)
 
     if (const std::optional<QByteArray> font = key.readBinary(QStringLiteral("Font")))
         stored.font = decodeNoteFontRecord(*font);
+    stored.SpellCheck = readSwitch(key, QStringLiteral("SpellCheck"));
+    stored.SpellLanguage = key.readString(QStringLiteral("SpellLanguage"));
     return stored;
 }
 
@@ -177,8 +179,12 @@ void applyStoredSettings(const StoredSettings &stored, SettingsValues &settings)
     take(settings.RunOnWinStartup, stored.RunOnWinStartup);
     take(settings.StoreDataInExeFolder, stored.StoreDataInExeFolder);
     take(settings.WordWrap, stored.WordWrap);
-    take(settings.Transparency, stored.Transparency);
+    // Level 0 is an invisible window, and a level past 20 wraps round to near 0.
+    if (stored.Transparency)
+        settings.Transparency = qBound(1, *stored.Transparency, 20);
     take(settings.Divider, stored.Divider);
+    take(settings.SpellCheck, stored.SpellCheck);
+    take(settings.SpellLanguage, stored.SpellLanguage);
 }
 
 std::optional<QRect> storedOuterGeometry(const OuterGeometry &stored, const QRect &current)
@@ -205,6 +211,14 @@ void writeStoredSettings(RegistryKey &key, const QRect &outerGeometry, const Set
     key.writeString(QStringLiteral("WordWrap"), switchText(settings.WordWrap));
     key.writeBinary(QStringLiteral("Divider"), encodeDivider(settings.Divider));
     key.writeBinary(QStringLiteral("Font"), encodeNoteFontRecord(record));
+    key.writeString(QStringLiteral("SpellCheck"), switchText(settings.SpellCheck));
+    key.writeString(QStringLiteral("SpellLanguage"), settings.SpellLanguage);
+}
+
+bool writeDataLocation(RegistryKey &key, bool storeDataInExeFolder, QString *error)
+{
+    key.writeString(QStringLiteral("StoreDataInExeFolder"), switchText(storeDataInExeFolder));
+    return key.flush(error);
 }
 
 void setActiveFrom(NoteFontRecordValues &record, int currentNote)

@@ -21,6 +21,10 @@ struct SettingsValues {
     bool WordWrap = true;
     int Transparency = 15;
     double Divider = 0.45;
+    // Spelling, stored beside the values above: checked as you type, in which dictionary
+    // (empty: the user's language).
+    bool SpellCheck = true;
+    QString SpellLanguage;
     bool operator==(const SettingsValues &) const = default;
 };
 
@@ -80,6 +84,8 @@ struct StoredSettings {
     std::optional<int> Transparency;
     std::optional<double> Divider; // empty when the number group ended before it
     std::optional<NoteFontRecordValues> font;
+    std::optional<bool> SpellCheck;
+    std::optional<QString> SpellLanguage;
 };
 
 // Reads the key by the store's rules: a switch is true only for "1" and kept when missing
@@ -99,6 +105,10 @@ std::optional<QRect> storedOuterGeometry(const OuterGeometry &stored, const QRec
 // Writes every value in the store's order. The caller flushes the key.
 void writeStoredSettings(RegistryKey &key, const QRect &outerGeometry, const SettingsValues &settings,
                          const NoteFontRecordValues &record);
+
+// Writes only where the notes are kept, and flushes the key: a new data location is stored
+// when it is chosen, so that a crash cannot send the next start back to the old one.
+bool writeDataLocation(RegistryKey &key, bool storeDataInExeFolder, QString *error);
 
 // The pane that gets the caret next time, and where: the lower one only when it was the
 // last one clicked.

@@ -77,8 +77,14 @@ QString engineName(ConflictName::Engine engine)
 }
 
 QList<Recycled> recycleConflictCopies(const QString &dataFolder, const QString &prefix, const QString &recycledFolder,
-                                      QStringList *errors)
+                                      QStringList *errors, QStringList *unmoved)
 {
+    const auto failed = [errors, unmoved](const QString &source, const QString &error) {
+        if (errors)
+            errors->append(QStringLiteral("%1: %2").arg(source, error));
+        if (unmoved)
+            unmoved->append(source);
+    };
     QList<Recycled> moved;
     const QDir folder(dataFolder);
     const QStringList candidates = folder.entryList({prefix + QStringLiteral("*")}, QDir::Files, QDir::Name);
@@ -87,8 +93,7 @@ QList<Recycled> recycleConflictCopies(const QString &dataFolder, const QString &
         if (!name)
             continue;
         if (!QFileInfo(recycledFolder).isDir() && !QDir().mkpath(recycledFolder)) {
-            if (errors)
-                errors->append(QStringLiteral("%1: cannot make %2").arg(folder.filePath(fileName), recycledFolder));
+            failed(folder.filePath(fileName), QStringLiteral("cannot make %1").arg(recycledFolder));
             continue;
         }
         const QString stem = fileName.chopped(4); // without ".rtf"
@@ -98,8 +103,7 @@ QList<Recycled> recycleConflictCopies(const QString &dataFolder, const QString &
         const QString source = folder.filePath(fileName);
         // rename() rather than QFile::rename: it never falls back to copying, and it says why it failed.
         if (std::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) != 0) {
-            if (errors)
-                errors->append(QStringLiteral("%1: %2").arg(source, QString::fromLocal8Bit(std::strerror(errno))));
+            failed(source, QString::fromLocal8Bit(std::strerror(errno)));
             continue;
         }
         moved.append({*name, source, target});
@@ -149,7 +153,17 @@ Watch::News Watch::check()
     News news;
     if (m_dataFolder.isEmpty())
         return news;
-    news.moved = recycleConflictCopies(m_dataFolder, m_prefix, m_recycledFolder, &news.errors);
+    QStringList errors, unmoved;
+    news.moved = recycleConflictCopies(m_dataFolder, m_prefix, m_recycledFolder, &errors, &unmoved);
+    // A copy that cannot be moved is tried again each time, but told only once: the folder
+    // changes with every save, and the same notice would come back after each one.
+    QStringList stillUnmoved;
+    for (qsizetype i = 0; i < unmoved.size(); ++i) {
+        if (!m_toldUnmoved.contains(unmoved[i]))
+            news.errors << errors[i];
+        stillUnmoved << unmoved[i];
+    }
+    m_toldUnmoved = stillUnmoved;
     for (const Recycled &copy : std::as_const(news.moved))
         m_known << QFileInfo(copy.to).fileName();
     const QStringList now = conflictCopiesInRecycled();

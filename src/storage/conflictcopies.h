@@ -42,9 +42,10 @@ struct Recycled {
 // Moves every conflict copy of the note files (named prefix + "1.rtf" / "2.rtf" in the data
 // folder) into the recycled-notes folder, creating that folder as needed; a name taken there
 // gets " (2)", " (3)" … before ".rtf". Copies that could not be moved are named in *errors
-// with the system's reason and stay where they are.
+// with the system's reason and stay where they are; *unmoved lists their paths, one for each
+// error.
 QList<Recycled> recycleConflictCopies(const QString &dataFolder, const QString &prefix, const QString &recycledFolder,
-                                      QStringList *errors);
+                                      QStringList *errors, QStringList *unmoved = nullptr);
 
 // The words telling the user which note each copy belongs to and where it went.
 QString describe(const QList<Recycled> &moved);
@@ -72,6 +73,7 @@ private:
 
     QString m_dataFolder, m_prefix, m_recycledFolder;
     QStringList m_known; // conflict copies in the recycled-notes folder the user has heard of
+    QStringList m_toldUnmoved; // copies that could not be moved, told once (while they stay)
 };
 
 } // namespace conflictcopies

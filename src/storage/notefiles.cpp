@@ -74,12 +74,15 @@ NoteFile::LoadResult NoteFile::load(NotePane &pane, QString *message)
     QString error;
     if (!info.isDir()) {
         QByteArray bytes;
-        if (readWholeFile(file, &bytes, &error)) {
+        if (read(&bytes, &error)) {
             pane.loadContent(bytes);
             pane.setModified(false);
-            remember();
+            m_known = m_read; // a version written meanwhile is not taken for the one shown
             m_droppedOnDisk = pane.droppedOnLoad();
-            return LoadResult::Loaded;
+            if (!(m_droppedOnDisk & rtf::Incomplete))
+                return LoadResult::Loaded;
+            *message = keepIncomplete(bytes);
+            return LoadResult::Incomplete;
         }
     } else {
         error = QCoreApplication::translate("NoteFile", "it is a folder");
@@ -102,6 +105,28 @@ NoteFile::LoadResult NoteFile::load(NotePane &pane, QString *message)
     }
     remember();
     return LoadResult::Unreadable;
+}
+
+QString NoteFile::keepIncomplete(const QByteArray &bytes)
+{
+    // What was read is copied beside it before anything is shown: the rest of the note may
+    // still arrive, or be found in that copy.
+    const QString file = path();
+    const QString aside = linkTarget(file) + QStringLiteral(".incomplete-") +
+                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString told = QCoreApplication::translate("NoteFile", "The note file\r%1\rlooks incomplete: it ends before "
+                                                                 "its last part. It is shown as far as it goes.\r")
+                             .arg(file);
+    QString error;
+    if (writeFileAtomically(aside, bytes, &error)) {
+        m_droppedOnDisk &= ~rtf::Incomplete; // kept: saving over it loses nothing more
+        qCInfo(lcQuillory) << "kept the incomplete" << file << "as" << aside;
+        return told + QCoreApplication::translate("NoteFile", "The file as it is was kept as\r%1").arg(aside);
+    }
+    // Kept in the recycled notes before the first save over it, or that save does not happen.
+    return told + QCoreApplication::translate("NoteFile", "A copy could not be kept beside it (%1); one is kept in the "
+                                                          "recycled notes before the note is saved.")
+                      .arg(error);
 }
 
 QString NoteFile::recycledName(const QString &what) const
@@ -194,13 +219,19 @@ QString NoteFile::stamp() const
     return QStringLiteral("%1 %2 %3").arg(state.exists).arg(state.size).arg(state.modified.toMSecsSinceEpoch());
 }
 
+bool NoteFile::read(QByteArray *bytes, QString *error)
+{
+    m_read = currentState();
+    return readWholeFile(path(), bytes, error);
+}
+
 void NoteFile::takeContent(NotePane &pane, const QByteArray &bytes)
 {
     const int caret = pane.caret();
     pane.loadContent(bytes);
     pane.setModified(false);
     pane.setCaret(caret);
-    remember();
+    m_known = m_read;
     m_droppedOnDisk = pane.droppedOnLoad();
     qCInfo(lcQuillory) << "reloaded" << path() << "after another program changed it";
 }

@@ -17,11 +17,12 @@ public:
     int note() const { return m_note; }
     QString path() const;
 
-    enum class LoadResult { Missing, Loaded, Unreadable };
+    enum class LoadResult { Missing, Loaded, Unreadable, Incomplete };
     // Loads the file into the pane (RTF, or text when it is not RTF) and clears the pane's
     // modified flag. A missing file leaves the pane empty. An unreadable file is moved aside
     // (same folder, ".unreadable-<time>" appended) so that the next save cannot destroy it;
-    // *message then tells the user what happened.
+    // a file cut short (groups left open) is shown as far as it goes and copied aside
+    // (".incomplete-<time>"); *message then tells the user what happened.
     LoadResult load(NotePane &pane, QString *message);
 
     // Writes the pane atomically as RTF and clears its modified flag. On failure the pane
@@ -39,8 +40,11 @@ public:
     bool changedOnDisk() const;
     // The file's size and time as they are now, to tell whether a writer has finished.
     QString stamp() const;
-    // Loads another program's version (bytes, just read from the file) into the pane, which
-    // then counts as holding what the file holds.
+    // Reads the file as it is now. Its state from before the read is what takeContent
+    // remembers, so a version written while it was read or loaded counts as changed.
+    bool read(QByteArray *bytes, QString *error = nullptr);
+    // Loads another program's version (bytes, just read with read()) into the pane, which
+    // then counts as holding what the file held when it was read.
     void takeContent(NotePane &pane, const QByteArray &bytes);
     // Moves the file as it is now into the recycled-notes folder; *keptAside names the copy.
     bool keepOtherVersion(QString *keptAside, QString *error);
@@ -58,10 +62,12 @@ private:
     DiskState currentState() const;
     void remember();
     bool keepOriginal(QString *keptOriginal, QString *error);
+    QString keepIncomplete(const QByteArray &bytes);
     QString recycledName(const QString &what) const;
 
     int m_note;
     DiskState m_known;
+    DiskState m_read;             // before the last read
     unsigned m_droppedOnDisk = 0; // what the file on disk holds that the pane could not show
     bool m_protected = false; // an unreadable file that could not be moved aside
     QString m_protectedPath;

@@ -6,6 +6,7 @@
 #include "storage/notepane.h"
 #include "storage/notesrelocation.h"
 #include "storage/recycling.h"
+#include "storage/rescuecopies.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -49,7 +50,7 @@ QStringList NoteStore::load()
         QString message;
         const NoteFile::LoadResult result = file.load(pane, &message);
         pane.setModified(false); // what was in the pane before is no user change
-        if (result == NoteFile::LoadResult::Unreadable)
+        if (result == NoteFile::LoadResult::Unreadable || result == NoteFile::LoadResult::Incomplete)
             messages << message;
     }
     cancelWaits(); // filling the panes is no change to save
@@ -72,6 +73,15 @@ void NoteStore::cancelWaits()
 
 bool NoteStore::save()
 {
+    QString failure;
+    if (saveModified(&failure))
+        return true;
+    emit errorToShow(failure);
+    return false;
+}
+
+bool NoteStore::saveModified(QString *failure)
+{
     cancelWaits();
     m_saveFailed = false;
     QStringList keptAside, keptOriginals;
@@ -88,7 +98,7 @@ bool NoteStore::save()
             keptOriginals << QStringLiteral("%1 (%2)").arg(original, dropped.join(QStringLiteral(", ")));
         if (!saved) {
             m_saveFailed = true;
-            emit errorToShow(QStringLiteral("Cannot save the note to %1.\r%2").arg(file.path(), error));
+            *failure = QStringLiteral("Cannot save the note to %1.\r%2").arg(file.path(), error);
             return false; // the lower note waits for the next attempt
         }
     }
@@ -108,15 +118,31 @@ bool NoteStore::saveFailed() const
     return m_saveFailed;
 }
 
-bool NoteStore::saveBeforeQuitting()
+bool NoteStore::saveBeforeQuitting(QString *failure)
 {
     if (!m_upper.isModified() && !m_lower.isModified()) {
         m_saveFailed = false; // what could not be written was undone: nothing is left to lose
         return true;
     }
-    save();
     // A note that could not be written keeps the program open, so nothing is lost.
-    return !m_saveFailed;
+    return failure ? saveModified(failure) : save();
+}
+
+QStringList NoteStore::rescueUnsaved(const QString &folder, QString *error)
+{
+    QStringList written;
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const NoteFile &file : m_files) {
+        const NotePane &pane = paneOf(file.note());
+        if (!pane.isModified())
+            continue;
+        const QString path = rescuecopies::write(folder, file.note(), pane.rtf(), now, error);
+        if (path.isEmpty())
+            return {};
+        qCInfo(lcQuillory) << "wrote the unsaved note" << file.note() << "to" << path;
+        written << path;
+    }
+    return written;
 }
 
 // ---- changes made elsewhere -----------------------------------------------------------------
@@ -214,7 +240,7 @@ NoteStore::ChangeOutcome NoteStore::takeChangeFromElsewhere(int note)
     if (pane.isModified())
         return ChangeOutcome::WaitsForSave;
     QByteArray bytes;
-    const bool readable = readWholeFile(file.path(), &bytes);
+    const bool readable = file.read(&bytes);
     if (!pane.holdsText()) {
         // Nothing shown is lost. A file that cannot be read is left as it is: the next save
         // keeps it aside before writing.
@@ -284,9 +310,10 @@ void NoteStore::followNewLocation(bool carryNotes)
     if (!errors.isEmpty())
         emit errorToShow(QStringLiteral("The notes already in the new location could not be kept aside.\r%1")
                              .arg(errors.join(QStringLiteral("\r"))));
-    // The notes follow the setting: both panes are written to the new place at the next save.
+    // The notes follow the setting: both panes are written to the new place at once, as the
+    // next start looks for them there.
     m_upper.setModified(true);
     m_lower.setModified(true);
-    contentChanged();
+    save();
     watch();
 }

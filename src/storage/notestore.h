@@ -42,8 +42,12 @@ public:
     bool save();
     // Whether a pane still holds changes that the last attempt could not write.
     bool saveFailed() const;
-    // Saves what is unsaved before the program ends. True when nothing is left unsaved.
-    bool saveBeforeQuitting();
+    // Saves what is unsaved before the program ends. True when nothing is left unsaved. With
+    // failure given, a note that could not be written is described there instead of told.
+    bool saveBeforeQuitting(QString *failure = nullptr);
+    // Writes every modified pane as a rescue copy into folder. Returns the copies' paths, or
+    // empty with *error holding the system's reason. The panes stay modified.
+    QStringList rescueUnsaved(const QString &folder, QString *error);
 
     OneShotTimer &quietTimer() { return *m_quiet; }
     OneShotTimer &latestTimer() { return *m_latest; }
@@ -72,7 +76,8 @@ public:
     ChangeOutcome takeChangeFromElsewhere(int note);
 
     // The data location changed. With carryNotes, note files already at the new place are
-    // renamed aside and both panes are saved there at the next save.
+    // renamed aside and both panes are saved there at once (a failure is told, and the panes
+    // stay modified for the next attempt).
     void followNewLocation(bool carryNotes);
 
     const NoteFile &file(int note) const { return m_files[note == 2 ? 1 : 0]; }
@@ -88,6 +93,7 @@ signals:
 private:
     NotePane &paneOf(int note) const { return note == 2 ? m_lower : m_upper; }
     void settleTimeout();
+    bool saveModified(QString *failure);
 
     NotePane &m_upper;
     NotePane &m_lower;

@@ -191,8 +191,11 @@ void TAboutForm::OKButtonClick()
 
 void TAboutForm::advertbtnClick()
 {
-    if (!advertURL.isEmpty() && !shell::OpenLink(advertURL))
-        qCInfo(lcQuillory) << "About box: the desktop did not open" << advertURL;
+    if (advertURL.isEmpty())
+        return;
+    shell::OpenLink(advertURL, this, [url = advertURL](const QString &) {
+        qCInfo(lcQuillory) << "About box: the desktop did not open" << url;
+    });
 }
 
 void TAboutForm::UpDown1Click(bool next)

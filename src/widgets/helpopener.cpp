@@ -14,9 +14,16 @@ void OpenHelpPage(const QString &path, QWidget &owner)
         ShowMessageBox(QStringLiteral("Cannot find the help file"), path);
         return;
     }
-    if (shell::OpenLocalDocument(path))
-        return;
-    qCInfo(lcQuillory) << "no program opened the help file; showing it in the help window" << path;
+    // The desktop's answer may come later; the window goes on meanwhile.
+    shell::OpenLocalDocument(path, &owner, [path, owner = &owner](const QString &reason) {
+        qCInfo(lcQuillory).noquote() << "no program opened the help file; showing it in the help window:" << path
+                                     << reason;
+        ShowOwnHelpWindow(path, *owner);
+    });
+}
+
+void ShowOwnHelpWindow(const QString &path, QWidget &owner)
+{
     auto *window = owner.findChild<HelpWindow *>(QString(), Qt::FindDirectChildrenOnly);
     if (!window)
         window = new HelpWindow(&owner);

@@ -171,6 +171,27 @@ int AskYesNoCancel(const QString &message, const QString &detail, bool relativeP
     }
 }
 
+int AskChoice(const QString &message, const QString &detail, const QStringList &choices)
+{
+    // Also in the log, with the detail that names places.
+    qCWarning(lcQuillory).noquote()
+        << "asked:" << QString(message + QLatin1Char(' ') + detail).replace(QLatin1Char('\r'), QLatin1Char(' '));
+    MessageBox box(QMessageBox::Warning, applicationTitle(), QMessageBox::NoButton, true);
+    box.setTexts(message, detail);
+    QList<QPushButton *> buttons;
+    for (qsizetype i = 0; i < choices.size(); ++i)
+        buttons << box.addButton(choices[i], i == 0                    ? QMessageBox::AcceptRole
+                                             : i == choices.size() - 1 ? QMessageBox::RejectRole
+                                                                       : QMessageBox::ActionRole);
+    if (buttons.isEmpty())
+        return -1;
+    box.setDefaultButton(buttons.first());
+    box.setEscapeButton(buttons.last());
+    execAnnounced(box);
+    const int chosen = int(buttons.indexOf(qobject_cast<QPushButton *>(box.clickedButton())));
+    return chosen < 0 ? int(buttons.size()) - 1 : chosen;
+}
+
 void ShowMessage(const QString &text)
 {
     QMessageBox box(QMessageBox::NoIcon, applicationTitle(), displayText(text), QMessageBox::Ok, ownerWindow());

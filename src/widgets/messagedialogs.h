@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -35,6 +36,11 @@ bool AskYesNo(const QString &message, const QString &detail = QString(), bool re
 // A Yes/No/Cancel question captioned "Verify": 6 Yes, 7 No, 2 Cancel (also Esc and the
 // close box).
 int AskYesNoCancel(const QString &message, const QString &detail = QString(), bool relativePosition = false);
+
+// A warning with a button for each choice, the first the default, captioned with the
+// application title. Returns the index of the button pressed; Esc and the close box choose
+// the last one.
+int AskChoice(const QString &message, const QString &detail, const QStringList &choices);
 
 // The plain notice of the toolkit (application title, one OK button, no icon).
 void ShowMessage(const QString &text);

@@ -121,8 +121,9 @@ void TURLLabel::Click()
     const QString target = ClickTarget(Femail, Furl, FEmailSubject);
     if (target.isEmpty())
         return;
-    if (!shell::OpenLink(target))
+    shell::OpenLink(target, this, [target](const QString &) {
         qCInfo(lcQuillory) << "TURLLabel: the desktop did not open" << target;
+    });
 }
 
 void TURLLabel::enterEvent(QEnterEvent *event)

@@ -496,6 +496,7 @@ class QuilloryTestCase(unittest.TestCase):
         source = subprocess.Popen([DRAGSOURCE, "--at", "20,20", *args], env=self.env(),
                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         self.addCleanup(lambda: (source.kill(), source.wait(), source.stdout.close()))
+        self.dragsource = source  # its output says which action each drop took ("dropped 1": a copy)
         find = ["xdotool", "search", "--onlyvisible", "--name", "^quillory-dragsource$"]
         return wait_until(lambda: self.x.run(find, check=False).split(), 10, message="the drag source window")[0]
 
@@ -518,7 +519,8 @@ class QuilloryTestCase(unittest.TestCase):
     # Its items top to bottom as the arrow keys walk them (separators are passed over).
     EDITOR_MENU = ("Undo", "Insert", "Save note as . .  .", "Clear this note", "Clear this note (recycle)",
                    "Send email", "Open URL", "Find", "Replace", "Cut", "Delete (recycle)", "Copy", "Paste",
-                   "Select All", "Save selection as . . .", "Font", "Use default font", "Settings",
+                   "Paste as plain text", "Select All", "Save selection as . . .", "Font", "Use default font",
+                   "Spelling", "Settings",
                    "Create backup of notes", "Help with this program", "About this program", "Close")
 
     def open_editor_menu(self, note):

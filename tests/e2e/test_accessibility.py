@@ -108,6 +108,14 @@ class AccessibilityTree(KeyboardHelpers, QuilloryTestCase):
             self.assertEqual(len(panes), 1, name)
             self.assertIn("editable", panes[0]["states"])
         self.assertIn("focused", find(frames[0], "text", "Note 1 (upper)")[0]["states"])
+        # The upper note comes first, and the notes' container holds nothing unnamed (the
+        # divider between them is no object a screen reader stops at).
+        self.assertEqual([n["name"] for n in walk(frames[0]) if n["role"] == "text"],
+                         ["Note 1 (upper)", "Note 2 (lower)"])
+        container = [n for n in walk(frames[0])
+                     if any(c["name"] == "Note 1 (upper)" for c in n["children"])][0]
+        self.assertEqual([(c["role"], c["name"]) for c in container["children"]],
+                         [("text", "Note 1 (upper)"), ("text", "Note 2 (lower)")])
 
         # The note menu, opened from the keyboard. A screen reader finds a popup menu through
         # the item that takes the focus (popups are no children of their application).
@@ -121,8 +129,9 @@ class AccessibilityTree(KeyboardHelpers, QuilloryTestCase):
         items = [(n["role"], n["name"]) for n in menu["children"] if n["role"] != "separator"]
         self.assertEqual(items, [("menu item", caption) for caption in (
             "Undo", "Insert", "Save note as . .  .", "Clear this note", "Clear this note (recycle)", "Send email",
-            "Open URL", "Find", "Replace", "Cut", "Delete (recycle)", "Copy", "Paste", "Select All",
-            "Save selection as . . .", "Font", "Use default font", "Settings", "Create backup of notes",
+            "Open URL", "Find", "Replace", "Cut", "Delete (recycle)", "Copy", "Paste", "Paste as plain text",
+            "Select All", "Save selection as . . .", "Font", "Use default font", "Spelling", "Settings",
+            "Create backup of notes",
             "Help with this program", "About this program", "Close")])
         insert = find(menu, "menu item", "Insert")[0]
         self.assertEqual([n["name"] for n in walk(insert) if n["role"] == "menu item"], ["Insert", "Date", "Time"])
@@ -161,9 +170,7 @@ class AccessibilityTree(KeyboardHelpers, QuilloryTestCase):
                 continue
         self.assertTrue(swatch_focused(), "Tab never reached the background colour swatch")
         self.screenshot("accessibility-settings-swatch-focus")
-        self.key("Escape")  # the settings dialog does not close on Esc
-        self.assertTrue(self.search_windows("^Quillory Settings$"))
-        self.key("alt+c")  # Cancel
+        self.key("Escape")  # Esc is Cancel
         self.settings_dialog_gone()
 
         # A message is announced with its text.

@@ -15,7 +15,6 @@ class BadNoteFiles(QuilloryTestCase):
         "binary garbage": bytes(range(256)) * 64,
         "invalid UTF-8 text": b"caf\xe9 na\xefve \xff\xfe\xfd plain text",
         "deep nesting": b"{\\rtf1 " + b"{" * 100000 + b"deep" + b"}" * 100000 + b"}",
-        "truncated RTF": b"{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 cut off in the mid",
     }
 
     def test_each_bad_note_opens_and_stays_untouched_until_typed_in(self):

@@ -78,6 +78,62 @@ class FilesInAndOut(QuilloryTestCase):
         with open(target + ".TXT", "rb") as f:
             self.assertEqual(f.read(), "Gr\u00fc\u00dfe \u00e9\u20ac from a file\nsecond line\n".encode())
 
+    def test_a_file_dragged_with_shift_held_is_taken_as_a_copy(self):
+        """Shift asks for a move, after which the file manager would delete the file."""
+        dropped = os.path.join(self.home.root, "moved.txt")
+        with open(dropped, "w", encoding="utf-8") as f:
+            f.write("words of a file dragged with Shift\n")
+        self.start()
+        source = self.start_dragsource(dropped)
+        x, y, width, height = self.geometry()
+        self.x.run(["xdotool", "keydown", "shift"])
+        try:
+            self.drag_from(source, x + width // 2, y + height // 4)
+        finally:
+            self.x.run(["xdotool", "keyup", "shift"])
+        self.assertEqual(self.dragsource.stdout.readline().strip(), "ready")
+        self.assertEqual(self.dragsource.stdout.readline().strip(), "dropped 1", "taken as a copy (1), not a move (2)")
+        which = self.wait_dialog("^Quillory$")
+        self.activate(which)
+        self.key("space")  # Note 1
+        self.wait_note_contains(1, "words of a file dragged with Shift", timeout=10)
+        self.assertTrue(os.path.exists(dropped))
+
+    def test_a_table_saved_and_copied_as_text_keeps_its_cells_apart(self):
+        # A note holding a two-row table between two paragraphs, as Word writes one.
+        self.home.write_note(1, b"{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 before\\par\n"
+                                b"\\trowd\\cellx2000\\cellx4000\\pard\\intbl Name\\cell Count\\cell\\row\n"
+                                b"\\trowd\\cellx2000\\cellx4000\\pard\\intbl apples\\cell 3\\cell\\row\n"
+                                b"\\pard after}")
+        self.start()
+        self.activate()
+        self.click_pane(1)
+        self.key("ctrl+a")
+        self.screenshot("table-selected")
+        expected_lines = ["before", "Name\tCount", "apples\t3", "after"]
+        internal = "\ufdd0\ufdd1\ufffc\u2028\u2029"
+
+        # The clipboard's plain text, as a text editor would paste it.
+        self.key("ctrl+c")
+        copied = wait_until(lambda: self.x.run(["xclip", "-o", "-selection", "clipboard", "-t", "UTF8_STRING"],
+                                               check=False), 5, message="the copied text on the clipboard")
+        self.assertFalse([c for c in copied if c in internal], repr(copied))
+        self.assertEqual(copied.rstrip("\n").split("\n"), expected_lines, repr(copied))
+
+        self.open_editor_menu(1)
+        self.choose_menu_item("Save selection as . . .")
+        dialog = self.wait_dialog("^Save selection as \\. \\. \\.$")
+        self.activate(dialog)
+        target = os.path.join(self.home.root, "table")
+        self.type(target)
+        self.key("Tab", "Down", "Return")  # the file-type list: TXT, then Save
+        wait_until(lambda: os.path.exists(target + ".TXT"), 5, message="the exported text file")
+        with open(target + ".TXT", "rb") as f:
+            saved = f.read().decode("utf-8")
+        self.assertFalse([c for c in saved if c in internal], repr(saved))
+        self.assertEqual(saved.rstrip("\n").split("\n"), expected_lines, repr(saved))
+        self.assertEqual(saved, copied)
+
     def test_text_dragged_from_one_note_to_the_other_is_moved_as_text(self):
         self.start()
         self.activate()

@@ -68,6 +68,41 @@ class ReadOnly(QuilloryTestCase):
         os.chmod(self.home.data_folder, 0o555)
         self.check_refused_then_saved(lambda: os.chmod(self.home.data_folder, 0o700))
 
+    def test_closing_while_the_note_cannot_be_written_offers_a_way_out(self):
+        original = b"{\\rtf1\\ansi\\deff0 original words}"
+        self.prepare_note(original)
+        os.chmod(self.home.data_folder, 0o555)
+        self.start_as_user()
+        self.activate()
+        self.type("WORDS TO KEEP")
+        self.close_window()
+        question = self.wait_question()
+        self.screenshot("closing-with-a-note-that-cannot-be-written")
+        # the question stays answerable: staying open keeps the window and its text
+        self.key("Escape")
+        wait_until(lambda: not self.other_windows(), 10, message="the question to close")
+        self.assertIsNone(self.process.poll())
+        self.close_window()
+        self.wait_question()
+        self.key("alt+k")  # Keep a copy and close
+        self.assertEqual(self.wait_exit(), 0)
+        copies = [n for n in os.listdir(self.home.root) if n.startswith("Quillory note 1, not saved ")]
+        self.assertEqual(len(copies), 1, os.listdir(self.home.root))
+        self.assertIn(self.home.root, question)
+        with open(os.path.join(self.home.root, copies[0]), "rb") as f:
+            self.assertIn(b"WORDS TO KEEP", f.read())
+        with open(self.home.note_path(1), "rb") as f:
+            self.assertEqual(f.read(), original)
+
+    def other_windows(self):
+        return [w for w in self.search_windows(".*") if w != self.window]
+
+    def wait_question(self):
+        """Waits for the question about the unsaved note; returns what the log says it asked."""
+        wait_until(self.other_windows, 12, message="the question about the unsaved note")
+        wait_until(lambda: "The note could not be saved." in self.log_text(), 5, message="the question in the log")
+        return self.log_text()
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -16,6 +16,8 @@ from harness import BIN, QuilloryTestCase, wait_until
 TRANSPARENT_FORM = (8 + 24 + 8, 217 + 28 + 8)
 BAR_LEFT_END = (8 + 24 + 3, 217 + 58 + 8)
 RUN_AT_STARTUP = (13 + 24 + 8, 13 + 58 + 8)
+STAY_ON_TOP = (13 + 24 + 8, 13 + 29 + 8)
+ICON_IN_TRAY = (13 + 24 + 8, 13 + 116 + 8)
 STORE_IN_EXE_FOLDER = (8 + 24 + 8, 367 + 34 + 8)
 FACTORY_DEFAULTS = (253 + 29 + 84, 13 + 213 + 12)
 OK = (277 + 37, 515 + 16)
@@ -139,6 +141,41 @@ class SettingsDialog(QuilloryTestCase):
         self.click(*OK, window=dialog)
         self.dialog_gone()
         wait_until(lambda: os.path.exists(self.entry_path()), 5, message="the autostart entry")
+
+    def wait_hidden_in_tray(self):
+        self.minimise_to_tray()
+        wait_until(lambda: not self.search_windows(), 10, message="the window to leave for the tray")
+
+    def on_top(self):
+        return "_NET_WM_STATE_ABOVE" in self.xprop("_NET_WM_STATE")
+
+    def test_stay_on_top_ticked_in_settings_outlives_a_trip_to_the_tray(self):
+        self.start()
+        dialog = self.open_from_editor_menu()
+        self.click(*STAY_ON_TOP, window=dialog)
+        self.click(*OK, window=dialog)
+        self.dialog_gone()
+        wait_until(self.on_top, 5, message="the window on top")
+        self.wait_hidden_in_tray()
+        icon = self.tray_icon()
+        self.x.run(["xdotool", "mousemove", "--window", icon, "11", "11", "click", "1"])
+        self.window = self.wait_window(10)
+        wait_until(self.on_top, 5, message="the window still on top after the tray")
+        self.screenshot("on-top-after-the-tray")
+
+    def test_unticking_the_tray_icon_from_the_tray_brings_the_window_back(self):
+        self.start()
+        self.wait_hidden_in_tray()
+        dialog = self.open_from_tray_menu()
+        self.click(*ICON_IN_TRAY, window=dialog)
+        self.click(*OK, window=dialog)
+        self.dialog_gone()
+        # Nothing else could bring it back now: it comes back by itself.
+        self.window = self.wait_window(10)
+        self.screenshot("back-without-the-tray-icon")
+        self.activate()
+        self.type("reachable")
+        self.wait_note_contains(1, "reachable")
 
     def test_background_colour_is_kept_over_a_restart(self):
         self.start()

@@ -11,8 +11,7 @@ rtf="$project/src/richtext/rtf"
 pictures=("$rtf/rtfpicture.cpp" "$rtf/metafile.cpp" "$rtf/gdiplayer.cpp" "$rtf/emfrecords.cpp"
           "$rtf/symbolfonts.cpp" "$rtf/codepages.cpp")
 case "$name" in
-  rtfreader) sources=("$here/rtfreader_fuzz.cpp" "$rtf/rtfreader.cpp" "$rtf/rtfwriter.cpp" "$rtf/picturestore.cpp"
-                      "${pictures[@]}") ;;
+  rtfreader) sources=("$here/rtfreader_fuzz.cpp" "$rtf"/*.cpp) ;;
   metafile) sources=("$here/metafile_fuzz.cpp" "${pictures[@]}") ;;
   *) echo "no fuzz target named $name" >&2; exit 2 ;;
 esac

@@ -45,6 +45,11 @@ const NameCase nameCases[] = {
     {"quillory_sav1.rtf.sync-conflict-20261214-130501-ABCDEF7", false, {}, 0, "", ""},
 };
 
+void PrintTo(const NameCase &c, std::ostream *os)
+{
+    *os << c.fileName;
+}
+
 class ConflictNames : public ::testing::TestWithParam<NameCase> {};
 
 } // namespace

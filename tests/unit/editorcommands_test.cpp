@@ -1,6 +1,7 @@
 // The editor menu's preparation, the style and size steps, and which keys the panes take.
 #include "editing/datetimetext.h"
 #include "editing/editorcommands.h"
+#include "editing/links.h"
 #include "editing/panekeys.h"
 #include "richtext/richedit.h"
 #include "qtprinters.h"
@@ -33,6 +34,40 @@ TEST(MenuPreparation, FollowsThePaneState)
     };
     for (const Case &c : cases)
         EXPECT_EQ(prepareMenu(c.pane), c.expected) << c.name;
+}
+
+TEST(MenuPreparation, ALongSelectionIsReadOnlyAtItsEnds)
+{
+    // Megabytes selected: the menu must not copy them all for the link tests, and must still
+    // answer as if it had.
+    const QString bulk(200000, QLatin1Char('x'));
+    const QString blanks(5000, QLatin1Char(' '));
+    const struct {
+        const char *name;
+        QString text;
+        bool copiedWhole, url;
+    } cases[] = {
+        {"long text", bulk, false, false},
+        {"long text starting as a mail link", QStringLiteral("MailTo:") + bulk, false, true},
+        {"long text in blank lines", QStringLiteral("\n\n") + bulk + QStringLiteral("\n"), false, false},
+        // Mostly blanks at the ends: what is left may be an address, so all is read.
+        {"an address among blanks", blanks + QStringLiteral("www.example.com") + blanks, true, true},
+        {"blanks before long text", blanks + bulk, true, false},
+    };
+    for (const auto &c : cases) {
+        TRichEdit pane;
+        pane.setPlainText(c.text);
+        pane.selectAll();
+        const editorcommands::PaneState state = editorcommands::paneStateOf(pane);
+        EXPECT_EQ(state.selLength, c.text.size()) << c.name;
+        EXPECT_EQ(state.selText.size() == c.text.size(), c.copiedWhole) << c.name;
+        EXPECT_LE(state.selText.size(), c.copiedWhole ? c.text.size() : 4096) << c.name;
+        const MenuStates states = prepareMenu(state);
+        EXPECT_FALSE(states.sendEmailVisible) << c.name;
+        EXPECT_EQ(states.openUrlVisible, c.url) << c.name;
+        // The same answers as the tests on the whole text give.
+        EXPECT_EQ(states.openUrlVisible, links::IsURL(pane.SelText())) << c.name;
+    }
 }
 
 TEST(StyleToggle, SwitchesOneMemberAndKeepsTheOthers)

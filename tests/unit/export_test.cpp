@@ -50,10 +50,12 @@ TEST(Export, SelectionTextHasPlatformLineEndsNoMarkNoFinalBreak)
         QString selText;
         QByteArray bytes;
     } cases[] = {
-        {QStringLiteral("one\rtwo\rthree"), "one\ntwo\nthree"},
-        {QStringLiteral("line\vbreak"), "line\nbreak"},
+        {QStringLiteral("one\ntwo\nthree"), "one\ntwo\nthree"},
         {QStringLiteral("caf\u00e9 \u20ac"), "caf\xC3\xA9 \xE2\x82\xAC"},
-        {QStringLiteral("\r\rgap"), "\n\ngap"},
+        {QStringLiteral("\n\ngap"), "\n\ngap"},
+        {QStringLiteral("a\tb\nc\td"), "a\tb\nc\td"},
+        // The document's own marks never reach the file.
+        {QStringLiteral("\ufdd0a\tb\ufdd1 pic\ufffc line\u2028break\u2029next"), "a\tb pic line\nbreak\nnext"},
         {QString(), QByteArray()},
     };
     for (const auto &c : cases)
@@ -70,6 +72,7 @@ TEST(Export, NoteTextKeepsAMarkedUnicodeEncodingElseUtf8)
     EXPECT_EQ(noteTextBytes(text, TextEncoding::Utf8Bom), QByteArray("\xEF\xBB\xBF\xC3\xA9\n\xE2\x82\xAC"));
     EXPECT_EQ(noteTextBytes(text, TextEncoding::Utf16LE), QByteArray("\xFF\xFE\xE9\0\n\0\xAC\x20", 8));
     EXPECT_EQ(noteTextBytes(text, TextEncoding::Utf16BE), QByteArray("\xFE\xFF\0\xE9\0\n\x20\xAC", 8));
+    EXPECT_EQ(noteTextBytes(QStringLiteral("\ufdd0x\ufffc\u2028y\ufdd1"), TextEncoding::Utf8), QByteArray("x\ny"));
 }
 
 TEST(Export, WritesOverAnOldFileAndReportsFailures)

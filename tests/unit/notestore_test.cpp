@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -21,6 +23,7 @@ class FakePane : public NotePane {
 public:
     QByteArray content;
     bool modified = false;
+    std::function<void()> whileLoading; // another program's doing while the pane fills
 
     void type(const QByteArray &text)
     {
@@ -34,6 +37,8 @@ public:
     {
         content = bytes;
         modified = false;
+        if (whileLoading)
+            std::exchange(whileLoading, nullptr)();
     }
     unsigned droppedOnLoad() const override { return 0; }
     QByteArray rtf() const override { return content; }
@@ -246,6 +251,29 @@ TEST_F(NoteStoreTest, AnotherProgramsVersionIsKeptAsideWhenThePaneHasUnsavedChan
     EXPECT_TRUE(messages.first().contains(kept.first())) << messages.first().toStdString();
 }
 
+// A large note takes a while to read and show; a version another program writes meanwhile is
+// not taken for the one shown. Kept before the first save over it, at start as later.
+TEST_F(NoteStoreTest, AVersionWrittenWhileTheNoteIsReadIsKeptBeforeTheFirstSave)
+{
+    write(notePath(1), "the version read");
+    upper.whileLoading = [this] { write(notePath(1), "written while reading"); };
+    store->load();
+    EXPECT_TRUE(store->file(1).changedOnDisk());
+    upper.type(" typed");
+    ASSERT_TRUE(store->save());
+    EXPECT_EQ(read(notePath(1)), QByteArray("the version read typed"));
+    QStringList kept = recycled();
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(read(QDir(datapaths::RecycledFolder).filePath(kept.first())), QByteArray("written while reading"));
+
+    // the same while another program's change is taken
+    write(notePath(1), "theirs");
+    upper.whileLoading = [this] { write(notePath(1), "theirs, written again"); };
+    EXPECT_EQ(store->takeChangeFromElsewhere(1), NoteStore::ChangeOutcome::ReloadedKept);
+    EXPECT_EQ(upper.content, QByteArray("theirs"));
+    EXPECT_TRUE(store->file(1).changedOnDisk());
+}
+
 TEST_F(NoteStoreTest, FollowingANewLocationKeepsItsNotesAndWritesBothPanesThere)
 {
     write(notePath(1), "upper");
@@ -363,6 +391,11 @@ struct ChangeCase {
     QList<QByteArray> recycled; // the copies kept, by content
 };
 
+void PrintTo(const ChangeCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class ChangedElsewhere : public NoteStoreTest, public ::testing::WithParamInterface<ChangeCase> {};
 
 TEST_P(ChangedElsewhere, NothingShownIsLost)
@@ -412,3 +445,33 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeCase{"AnEmptiedFileNeverWipesThePane", "mine", "", Outcome::PaneKept, "mine", "mine", {""}},
         ChangeCase{"AFileOfBlanksNeverWipesThePane", "mine", " \n", Outcome::PaneKept, "mine", "mine", {" \n"}}),
     [](const ::testing::TestParamInfo<ChangeCase> &info) { return std::string(info.param.name); });
+
+// A conflict copy that cannot be moved into the recycled notes is told once, not after every
+// save (each save changes the folder); once it can be moved, it is, and that is told.
+TEST_F(NoteStoreTest, AConflictCopyThatCannotBeMovedIsToldOnce)
+{
+    const QString beside = dir.filePath(QStringLiteral("quillory_sav1.sync-conflict-20261214-130501-ABCDEF7.rtf"));
+    write(beside, "theirs");
+    ASSERT_TRUE(QDir(datapaths::RecycledFolder).removeRecursively());
+    write(datapaths::RecycledFolder, "a file where the folder should be");
+    store->load();
+    store->watch();
+    store->conflictCopiesChanged();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.first().contains(QStringLiteral("could not be moved"))) << messages.first().toStdString();
+    for (int i = 0; i < 3; ++i) {
+        upper.type("x");
+        ASSERT_TRUE(store->save());
+        store->noteFilesChanged();
+        store->conflictCopiesChanged(); // the folder's change and the file's
+        store->conflictCopiesChanged();
+    }
+    EXPECT_EQ(messages.size(), 1) << messages.join(u'\n').toStdString();
+    EXPECT_TRUE(QFileInfo::exists(beside));
+
+    ASSERT_TRUE(QFile::remove(datapaths::RecycledFolder));
+    store->conflictCopiesChanged();
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_TRUE(messages.last().contains(QStringLiteral("was kept as"))) << messages.last().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(beside));
+}

@@ -284,6 +284,11 @@ struct DroppedCase {
     unsigned dropped;
 };
 
+void PrintTo(const DroppedCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class RtfReaderDropped : public ::testing::TestWithParam<DroppedCase> {};
 
 TEST_P(RtfReaderDropped, ReportsWhatTheDocumentLeavesOut)
@@ -304,7 +309,14 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, RtfReaderDropped, ::testing::Values(
     DroppedCase{"FootnoteAndComment", R"({\rtf1 text{\super\chftn{\footnote\pard\plain\chftn note}} {\*\atnid AB}{\*\annotation comment}})", rtf::Footnotes | rtf::Comments},
     DroppedCase{"HeaderAndFooter", R"({\rtf1 {\headerl left}{\footerf first}body})", rtf::HeadersAndFooters},
     DroppedCase{"TableIsKept", R"({\rtf1 \trowd\cellx1000\cellx2000 a\cell b\cell\row})", 0},
-    DroppedCase{"ListLabelsAndThemesAreRebuilt", R"({\rtf1{\*\themedata 0102}{\*\listtable{\list{\listlevel{\leveltext\'01\u-3913 ?;}}}}{\pntext\f0 1.\tab}{\*\pn\pnlvlbody\pndec}item\par})", 0}
+    DroppedCase{"ListLabelsAndThemesAreRebuilt", R"({\rtf1{\*\themedata 0102}{\*\listtable{\list{\listlevel{\leveltext\'01\u-3913 ?;}}}}{\pntext\f0 1.\tab}{\*\pn\pnlvlbody\pndec}item\par})", 0},
+    // A file cut short (a copy or sync that did not finish) says so.
+    DroppedCase{"CutShortInTheText", R"({\rtf1\ansi{\fonttbl{\f0 Arial;}}\f0 cut off in the mid)", rtf::Incomplete},
+    DroppedCase{"CutShortInsideAGroup", R"({\rtf1 a{\b bold)", rtf::Incomplete},
+    DroppedCase{"CutShortInsideAPicture", R"({\rtf1 a{\pict\pngblip 89504e470d0a)", rtf::Incomplete},
+    DroppedCase{"CutShortInsideASkippedGroup", R"({\rtf1 a{\*\unknown {x})", rtf::Incomplete},
+    DroppedCase{"CutShortAfterABackslash", "{\\rtf1 a\\", rtf::Incomplete},
+    DroppedCase{"AnythingAfterTheDocumentsEndIsNoMatter", R"({\rtf1 a}{trailing)", 0}
 ), [](const auto &info) { return std::string(info.param.name); });
 
 TEST(RtfReaderDropped, RealRichEditFilesWithPicturesAndObjects)

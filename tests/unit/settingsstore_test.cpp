@@ -324,7 +324,12 @@ TEST(ApplyStored, EachHeldValueReplacesItsOwnSettingOnly)
         {"StoreDataInExeFolder", [](auto &s) { s.StoreDataInExeFolder = false; },
          [](auto &v) { v.StoreDataInExeFolder = false; }},
         {"WordWrap", [](auto &s) { s.WordWrap = true; }, [](auto &v) { v.WordWrap = true; }},
-        {"Transparency", [](auto &s) { s.Transparency = 0; }, [](auto &v) { v.Transparency = 0; }},
+        {"Transparency", [](auto &s) { s.Transparency = 3; }, [](auto &v) { v.Transparency = 3; }},
+        // Out of 1 to 20 the window would show nearly or wholly invisible: clamped.
+        {"Transparency 0", [](auto &s) { s.Transparency = 0; }, [](auto &v) { v.Transparency = 1; }},
+        {"Transparency -5", [](auto &s) { s.Transparency = -5; }, [](auto &v) { v.Transparency = 1; }},
+        {"Transparency 21", [](auto &s) { s.Transparency = 21; }, [](auto &v) { v.Transparency = 20; }},
+        {"Transparency 255", [](auto &s) { s.Transparency = 255; }, [](auto &v) { v.Transparency = 20; }},
         {"Divider", [](auto &s) { s.Divider = 0.6; }, [](auto &v) { v.Divider = 0.6; }},
     };
     for (const Case &c : cases) {

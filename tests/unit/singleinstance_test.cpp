@@ -109,3 +109,34 @@ TEST(SingleInstance, HolderThatDoesNotAnswerIsReported)
     ASSERT_TRUE(hung.listen(SingleInstance::serverName(data.path())));
     EXPECT_EQ(instance.claimFolder(data.path()), SingleInstance::Claim::Unreachable);
 }
+
+// Moving to another data folder: the new folder's lock comes first. Refused, the old folder
+// stays ours; taken, the old folder is free for another start. A holder of the new folder is
+// not asked anything (a hung one would freeze the window), only found.
+TEST(SingleInstance, MovingToAnotherFolderKeepsTheOldOneUntilTheNewOneIsTaken)
+{
+    QTemporaryDir oldFolder, heldFolder, freeFolder;
+    SingleInstance instance;
+    ASSERT_TRUE(instance.claim(oldFolder.path()));
+    QLockFile held(SingleInstance::lockPath(heldFolder.path()));
+    ASSERT_TRUE(held.tryLock(0));
+    QLocalServer hung; // takes connections, never answers
+    QLocalServer::removeServer(SingleInstance::serverName(heldFolder.path()));
+    ASSERT_TRUE(hung.listen(SingleInstance::serverName(heldFolder.path())));
+
+    EXPECT_EQ(instance.claimFolder(heldFolder.path(), SingleInstance::Holder::LeaveAlone),
+              SingleInstance::Claim::Held);
+    EXPECT_FALSE(hung.waitForNewConnection(50)) << "the holder was asked";
+    SingleInstance secondStart;
+    EXPECT_EQ(secondStart.claimFolder(oldFolder.path(), SingleInstance::Holder::LeaveAlone),
+              SingleInstance::Claim::Held);
+    // the folder already held is claimed again without a second lock
+    EXPECT_EQ(instance.claimFolder(oldFolder.path(), SingleInstance::Holder::LeaveAlone),
+              SingleInstance::Claim::Owned);
+
+    EXPECT_EQ(instance.claimFolder(freeFolder.path(), SingleInstance::Holder::LeaveAlone),
+              SingleInstance::Claim::Owned);
+    EXPECT_TRUE(secondStart.claim(oldFolder.path()));
+    EXPECT_EQ(secondStart.claimFolder(freeFolder.path(), SingleInstance::Holder::LeaveAlone),
+              SingleInstance::Claim::Held);
+}

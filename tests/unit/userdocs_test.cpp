@@ -1,5 +1,7 @@
 // The help page and the README tell the user what the program does: every key, what the find
 // window does on No, when the window is see-through; the README is for users first.
+#include "settings/options.h"
+
 #include <QFile>
 #include <QRegularExpression>
 #include <QString>
@@ -69,4 +71,17 @@ TEST(UserDocs, ReadmeIsForUsersFirstAndDevelopmentComesLast)
     // The tests are a developer's business: not before the Development section.
     const qsizetype firstTestWord = readme.indexOf(QStringLiteral("scripts/test"));
     EXPECT_GT(firstTestWord, readme.indexOf(QStringLiteral("## Development")));
+}
+
+TEST(UserDocs, ManualPageNamesTheCheckBoxesAsTheDialogShowsThem)
+{
+    const QString page = readSource(QStringLiteral("resources/quillory.1.in"));
+    ASSERT_FALSE(page.isEmpty());
+    // Quoted captions in the page: \(lqcaption\(rq.
+    QStringList quoted;
+    const QRegularExpression quote(QStringLiteral("\\\\\\(lq(.*?)\\\\\\(rq"));
+    for (auto match = quote.globalMatch(page); match.hasNext();)
+        quoted << match.next().captured(1);
+    EXPECT_TRUE(quoted.contains(Toptionsform::StartupCaption())) << quoted.join(QLatin1String(" | ")).toStdString();
+    EXPECT_FALSE(quoted.contains(QStringLiteral("Run on Windows startup")));
 }

@@ -23,8 +23,11 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyleOption>
+#include <QTextBlock>
 #include <QTest>
 #include <QToolButton>
+
+#include <functional>
 
 namespace {
 
@@ -92,6 +95,32 @@ private slots:
         QAccessibleInterface *menu = accessible(form.editorpopup);
         QCOMPARE(menu->child(0)->text(QAccessible::Name), QStringLiteral("Undo"));
         QCOMPARE(menu->child(0)->role(), QAccessible::MenuItem);
+    }
+
+    void notesInTheTreeUpperFirstNoUnnamedDivider()
+    {
+        Window w;
+        Tnotesform &form = w.form;
+        // Whatever order the widgets were made or raised in.
+        form.notes1->raise();
+        QStringList tree;
+        std::function<void(QAccessibleInterface *)> walk = [&](QAccessibleInterface *face) {
+            for (int i = 0; i < face->childCount(); ++i) {
+                QAccessibleInterface *child = face->child(i);
+                QVERIFY(child);
+                QCOMPARE(face->indexOfChild(child), i);
+                if (child->state().invisible)
+                    continue;
+                QVERIFY2(!child->text(QAccessible::Name).isEmpty() || child->childCount() > 0,
+                         qPrintable(QStringLiteral("an unnamed child, role %1").arg(int(child->role()))));
+                if (child->role() == QAccessible::EditableText)
+                    tree << child->text(QAccessible::Name); // the note's own parts are its business
+                else
+                    walk(child);
+            }
+        };
+        walk(accessible(&form));
+        QCOMPARE(tree, QStringList({"Note 1 (upper)", "Note 2 (lower)"}));
     }
 
     void keyTable_data()
@@ -204,6 +233,18 @@ private slots:
         form.notes1->verticalScrollBar()->setValue(form.notes1->verticalScrollBar()->maximum());
         QVERIFY(!form.notes1->viewport()->rect().contains(form.notes1->cursorRect()));
         QCOMPARE(NoteKeyboard::caretMenuPosition(*form.notes1), form.notes1->viewport()->mapToGlobal(QPoint(0, 0)));
+
+        // The caret on the last visible line, its foot on the pane's lower edge: the menu
+        // opens at the caret, not at the corner.
+        QWidget *viewport = form.notes1->viewport();
+        form.notes1->setSelStart(form.notes1->document()->findBlockByNumber(40).position());
+        const QRect seen = form.notes1->cursorRect();
+        form.notes1->verticalScrollBar()->setValue(form.notes1->verticalScrollBar()->value() + seen.bottom() -
+                                                   viewport->rect().bottom());
+        const QRect last = form.notes1->cursorRect();
+        QCOMPARE(last.bottom(), viewport->rect().bottom());
+        QCOMPARE(NoteKeyboard::caretMenuPosition(*form.notes1),
+                 viewport->mapToGlobal(QPoint(last.left(), viewport->rect().bottom())));
 
         // A right-click still opens it where the pointer is, and chooses the note: the button's
         // release chooses, then the window system asks for the menu.

@@ -4,21 +4,25 @@
 #include "editing/notefontdialog.h"
 #include "richtext/richedit.h"
 #include "settings/settingsstore.h"
+#include "support/failingopener.h"
 #include "support/testhome.h"
+#include "support/urlrecorder.h"
+#include "widgets/helpopener.h"
+#include "widgets/helpwindow.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QClipboard>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
-#include <QDesktopServices>
 #include <QFontDatabase>
 #include <QFontDialog>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QStringListModel>
 #include <QTest>
 #include <QTextBlock>
@@ -74,25 +78,6 @@ QStringList visibleItems(QMenu *menu)
 }
 
 } // namespace
-
-// Takes the links the program hands to the desktop, so nothing real opens.
-class LinkRecorder : public QObject {
-    Q_OBJECT
-public:
-    LinkRecorder()
-    {
-        for (const char *scheme : {"http", "https", "ftp", "mailto", "file"})
-            QDesktopServices::setUrlHandler(QLatin1String(scheme), this, "open");
-    }
-    ~LinkRecorder() override
-    {
-        for (const char *scheme : {"http", "https", "ftp", "mailto", "file"})
-            QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
-    }
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl &url) { opened << url; }
-};
 
 class EditingTest : public QObject {
     Q_OBJECT
@@ -264,6 +249,19 @@ private slots:
         form.notes1->setFocus();
         form.Paste1Click();
         QCOMPARE(form.notes2->Text(), QStringLiteral("one two"));
+
+        // paste as plain text, beside Paste, on Ctrl+Shift+V: the text alone
+        QCOMPARE(form.pasteplain->text(), QStringLiteral("Paste as plain text"));
+        QCOMPARE(form.pasteplain->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V));
+        auto *rich = new QMimeData;
+        rich->setHtml(QStringLiteral("<b>bold</b>"));
+        rich->setText(QStringLiteral("bold"));
+        QApplication::clipboard()->setMimeData(rich);
+        form.pasteplainClick();
+        QCOMPARE(form.notes2->Text(), QStringLiteral("one twobold"));
+        QTextCursor last(form.notes2->document());
+        last.movePosition(QTextCursor::End);
+        QVERIFY(last.charFormat().fontWeight() != QFont::Bold);
     }
 
     void styleKeysWriteTheWholeReportedSet_data()
@@ -273,8 +271,7 @@ private slots:
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("result");
         using namespace fontstyle;
-        QTest::newRow("bold reported: bold off, italic as reported")
-            << int(Bold) << int(Italic) << int(Qt::Key_B) << 0;
+        QTest::newRow("bold reported: bold off, italic as reported") << int(Bold) << int(Italic) << int(Qt::Key_B) << 0;
         QTest::newRow("not bold reported: bold everywhere, italic uniform")
             << int(Italic) << int(Bold) << int(Qt::Key_B) << int(Bold | Italic);
         QTest::newRow("italic on, strike-out kept") << int(StrikeOut) << 0 << int(Qt::Key_I) << int(Italic | StrikeOut);
@@ -310,8 +307,8 @@ private slots:
         pane->setSelText("https://example.org");
         pane->SelectAll();
         const auto selectionShown = [pane] {
-            return pane->palette().color(QPalette::Inactive, QPalette::Highlight)
-                   == pane->palette().color(QPalette::Active, QPalette::Highlight);
+            return pane->palette().color(QPalette::Inactive, QPalette::Highlight) ==
+                   pane->palette().color(QPalette::Active, QPalette::Highlight);
         };
         QVERIFY(!selectionShown()); // hidden while another window has the focus
 
@@ -499,7 +496,8 @@ private slots:
         dialog.show();
         QListView *sizes = nullptr;
         for (QListView *list : dialog.fontPicker->findChildren<QListView *>())
-            if (auto *model = qobject_cast<QStringListModel *>(list->model()); model && model->stringList().contains("12"))
+            if (auto *model = qobject_cast<QStringListModel *>(list->model());
+                model && model->stringList().contains("12"))
                 sizes = list;
         QVERIFY(sizes);
         // Every size the notes allow, and only those, whatever the family's own list holds.
@@ -540,8 +538,8 @@ private slots:
         // with no style entries at all (Sans Serif), and fonts this machine may lack.
         const unsigned char styles[] = {0, fontstyle::Bold, fontstyle::Italic, fontstyle::Bold | fontstyle::Italic,
                                         fontstyle::Underline | fontstyle::StrikeOut};
-        for (const char *family : {"DejaVu Serif", "DejaVu Sans", "Liberation Sans", "Sans Serif", "Arial",
-                                   "Quillory Missing Font"})
+        for (const char *family :
+             {"DejaVu Serif", "DejaVu Sans", "Liberation Sans", "Sans Serif", "Arial", "Quillory Missing Font"})
             for (unsigned char style : styles)
                 QTest::addRow("%s %d", family, int(style)) << QString::fromLatin1(family) << int(style);
     }
@@ -557,8 +555,8 @@ private slots:
         const QString shownFamily = shown.family();
         bool hasStyle = false;
         for (const QString &entry : QFontDatabase::styles(shownFamily))
-            hasStyle |= QFontDatabase::bold(shownFamily, entry) == bool(style & fontstyle::Bold)
-                        && QFontDatabase::italic(shownFamily, entry) == bool(style & fontstyle::Italic);
+            hasStyle |= QFontDatabase::bold(shownFamily, entry) == bool(style & fontstyle::Bold) &&
+                        QFontDatabase::italic(shownFamily, entry) == bool(style & fontstyle::Italic);
         if (hasStyle) { // the picker shows the text's own style, not a neighbour of it
             QCOMPARE(shown.bold(), bool(style & fontstyle::Bold));
             QCOMPARE(shown.italic(), bool(style & fontstyle::Italic));
@@ -591,10 +589,12 @@ private slots:
             QSKIP("DejaVu Serif is not installed (fonts-dejavu-core)");
         NoteFontDialog dialog;
         dialog.show();
-        dialog.setAttributes({QStringLiteral("Liberation Mono"), 12, static_cast<unsigned char>(style), QColor(Qt::black)});
+        dialog.setAttributes(
+            {QStringLiteral("Liberation Mono"), 12, static_cast<unsigned char>(style), QColor(Qt::black)});
         QListView *families = nullptr;
         for (QListView *list : dialog.fontPicker->findChildren<QListView *>())
-            if (auto *model = qobject_cast<QStringListModel *>(list->model()); model && model->stringList().contains(family))
+            if (auto *model = qobject_cast<QStringListModel *>(list->model());
+                model && model->stringList().contains(family))
                 families = list;
         QVERIFY(families);
         const auto *model = qobject_cast<QStringListModel *>(families->model());
@@ -676,7 +676,7 @@ private slots:
         QFETCH(bool, url);
         QFETCH(QString, opened);
         TestHome home;
-        LinkRecorder recorder;
+        UrlRecorder recorder; // nothing real opens
         Tnotesform form;
         form.notes2->setSelText(text);
         form.notes2->SelectAll();
@@ -696,10 +696,10 @@ private slots:
         else
             form.openurlClick();
         if (opened.isEmpty()) {
-            QVERIFY(recorder.opened.isEmpty());
+            QVERIFY(recorder.urls.isEmpty());
             QCOMPARE(told, QStringLiteral("This web address could not be opened"));
         } else {
-            QCOMPARE(recorder.opened, QList<QUrl>({QUrl(opened)}));
+            QCOMPARE(recorder.urls, QList<QUrl>({QUrl(opened)}));
         }
         QCOMPARE(form.notes2->Text(), text); // the pane is never changed
     }
@@ -708,31 +708,56 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("told");
-        QTest::newRow("mail") << "ann@example.org" << "No e-mail could be started to this address";
-        QTest::newRow("web") << "https://example.org/" << "This web address could not be opened";
+        QTest::newRow("mail") << "ann@example.org"
+                              << "No e-mail could be started to this address";
+        QTest::newRow("web") << "https://example.org/"
+                             << "This web address could not be opened";
     }
     void linkItemsTellWhenNoProgramOpensTheLink()
     {
-        // No opener on this platform (offscreen) and none installed for the schemes.
+        // The desktop's opener is there but has nothing to open the link with.
         QFETCH(QString, text);
         QFETCH(QString, told);
         TestHome home;
+        FailingOpener opener;
         Tnotesform form;
         form.notes1->setSelText(text);
         form.notes1->SelectAll();
         form.editorpopupPopup();
         QString shown, detail;
-        answerNextModal([&shown, &detail](QWidget *box) {
-            shown = static_cast<QMessageBox *>(box)->text();
-            detail = static_cast<QMessageBox *>(box)->informativeText();
-            static_cast<QMessageBox *>(box)->accept();
-        });
+        answerNextModal(
+            [&shown, &detail](QWidget *box) {
+                shown = static_cast<QMessageBox *>(box)->text();
+                detail = static_cast<QMessageBox *>(box)->informativeText();
+                static_cast<QMessageBox *>(box)->accept();
+            },
+            20000);
         if (form.sendemail->isVisible())
             form.sendemailClick();
         else
             form.openurlClick();
-        QCOMPARE(shown, told);
+        // The window goes on while the opener has not answered.
+        QTRY_COMPARE(opener.calls().size(), 1);
+        QVERIFY(opener.calls().constFirst().contains(text));
+        QVERIFY(shown.isEmpty());
+        opener.release();
+        QTRY_COMPARE(shown, told);
         QVERIFY2(detail.contains(text), qPrintable(detail));
+        QVERIFY2(detail.contains(QStringLiteral("no method available")), qPrintable(detail));
+    }
+
+    void helpShowsItsOwnWindowWhenTheOpenerFails()
+    {
+        TestHome home;
+        const QString page = home.path() + QStringLiteral("/help.html");
+        writeFile(page, "<html><body><h1>Quillory help</h1></body></html>");
+        FailingOpener opener;
+        QWidget owner;
+        OpenHelpPage(page, owner);
+        QTRY_COMPARE(opener.calls().size(), 1);
+        QVERIFY(!owner.findChild<HelpWindow *>());
+        opener.release();
+        QTRY_VERIFY(owner.findChild<HelpWindow *>() && owner.findChild<HelpWindow *>()->isVisible());
     }
 };
 

@@ -12,6 +12,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 
@@ -173,6 +174,23 @@ private slots:
         QCOMPARE(script.seen().value(1), QApplication::applicationDisplayName() + ": OK to overwrite " + path);
         QCOMPARE(readFile(path) == "old content", !replaced);
         QCOMPARE(form->notes1->Modified(), !replaced);
+    }
+
+    void overwriteQuestionShowsThePathAsTyped()
+    {
+        const QString path = folder + QStringLiteral("/<b>x.TXT");
+        writeFile(path, "old content");
+        useNote(1);
+        Qt::TextFormat format = Qt::AutoText;
+        ModalScript script({saveAs(path, 2), [&format](QWidget *box) {
+                                format = static_cast<QMessageBox *>(box)->textFormat();
+                                ModalScript::click(QStringLiteral("No"))(box);
+                            }});
+        form->savenoteClick();
+        QVERIFY(script.finished());
+        QCOMPARE(script.seen().value(1), QApplication::applicationDisplayName() + ": OK to overwrite " + path);
+        QCOMPARE(format, Qt::PlainText);
+        QCOMPARE(readFile(path), QByteArray("old content"));
     }
 
     void failedWriteIsShownAndChangesNothing_data()

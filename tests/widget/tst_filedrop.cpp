@@ -226,6 +226,51 @@ private slots:
         QCOMPARE(drop.isAccepted(), !taken.isEmpty());
     }
 
+    // A drag with Shift held proposes a move, after which its source may delete the file: a
+    // file is taken as a copy only, and a drag that can only move is refused.
+    void aFileDraggedAsAMoveIsTakenAsACopy_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("canCopy");
+        QTest::newRow("onto the window") << "window" << true;
+        QTest::newRow("onto a pane") << "pane1" << true;
+        QTest::newRow("onto a pane, a move only") << "pane1" << false;
+    }
+    void aFileDraggedAsAMoveIsTakenAsACopy()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, canCopy);
+        QWidget *widget = target == "window" ? static_cast<QWidget *>(form.get()) : form->notes1->viewport();
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(sample)});
+        const QPoint point(widget->width() / 2, widget->height() / 2);
+        const Qt::DropActions actions = canCopy ? Qt::CopyAction | Qt::MoveAction : Qt::MoveAction;
+        QDragEnterEvent enter(point, actions, &mime, Qt::LeftButton, Qt::ShiftModifier);
+        QCOMPARE(enter.proposedAction(), Qt::MoveAction);
+        QApplication::sendEvent(widget, &enter);
+        QCOMPARE(enter.isAccepted(), canCopy);
+        if (canCopy)
+            QCOMPARE(enter.dropAction(), Qt::CopyAction);
+        QDragMoveEvent move(point, actions, &mime, Qt::LeftButton, Qt::ShiftModifier);
+        QApplication::sendEvent(widget, &move);
+        QCOMPARE(move.isAccepted(), canCopy);
+        ModalScript script(canCopy ? QList<ModalScript::Answer>{ModalScript::click("Note 1")}
+                                   : QList<ModalScript::Answer>{});
+        QDropEvent drop(QPointF(point), actions, &mime, Qt::LeftButton, Qt::ShiftModifier);
+        QApplication::sendEvent(widget, &drop);
+        QCOMPARE(drop.isAccepted(), canCopy);
+        if (canCopy) {
+            QCOMPARE(drop.dropAction(), Qt::CopyAction);
+            settle(script);
+            QVERIFY(form->notes1->Text().contains(cafeEuro));
+        } else {
+            QTest::qWait(50);
+            QVERIFY2(script.seen().isEmpty(), qPrintable(script.seen().join('\n')));
+            QVERIFY(form->notes1->Text().isEmpty());
+        }
+        QVERIFY(QFileInfo::exists(sample));
+    }
+
     void textDraggedBetweenPanesIsStillText()
     {
         fill();

@@ -11,16 +11,16 @@
 #include <QContextMenuEvent>
 #include <QDirIterator>
 #include <QElapsedTimer>
-#include <QMimeData>
-#include <QPushButton>
-#include <QSignalSpy>
-#include <QUrl>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QSplitter>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <cerrno>
 #include <cstring>
@@ -43,7 +43,8 @@ public:
         QDirIterator it(home, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
         bool handedOver = ::chown(QFile::encodeName(home).constData(), nobody->pw_uid, nobody->pw_gid) == 0;
         while (it.hasNext())
-            handedOver = ::lchown(QFile::encodeName(it.next()).constData(), nobody->pw_uid, nobody->pw_gid) == 0 && handedOver;
+            handedOver =
+                ::lchown(QFile::encodeName(it.next()).constData(), nobody->pw_uid, nobody->pw_gid) == 0 && handedOver;
         m_switched = handedOver && setegid(nobody->pw_gid) == 0 && seteuid(nobody->pw_uid) == 0;
     }
     ~AsOrdinaryUser()
@@ -98,8 +99,9 @@ private slots:
         QCOMPARE(editor,
                  QStringList({"Undo", "-", "Insert", "-", "Save note as . .  .", "-", "Clear this note",
                               "Clear this note (recycle)", "-", "Send email", "Open URL", "-", "&Find", "&Replace",
-                              "-", "Cut", "Delete (recycle)", "Copy", "Paste", "-", "Select All",
-                              "Save selection as . . .", "-", "Font", "Use default font", "-", "Settings",
+                              "-", "Cut", "Delete (recycle)", "Copy", "Paste", "Paste as plain text", "-",
+                              "Select All",
+                              "Save selection as . . .", "-", "Font", "Use default font", "-", "Spelling", "Settings",
                               "Create backup of notes", "-", "Help with this program", "About this program", "-",
                               "Close"}));
         const QList<QPair<QAction *, QKeySequence>> shortcuts = {
@@ -335,14 +337,15 @@ private slots:
     {
         QTest::addColumn<QByteArray>("note");
         QTest::addColumn<QString>("told");
-        QTest::newRow("drawing") << QByteArray("{\\rtf1 photo {\\shp{\\*\\shpinst{\\sp{\\sn pib}{\\sv {\\pict\\pngblip 89}}}}}here}")
-                                 << QString("(drawings)");
+        QTest::newRow("drawing")
+            << QByteArray("{\\rtf1 photo {\\shp{\\*\\shpinst{\\sp{\\sn pib}{\\sv {\\pict\\pngblip 89}}}}}here}")
+            << QString("(drawings)");
         QTest::newRow("table and comment")
             << QByteArray("{\\rtf1 \\trowd\\cellx900 a\\cell\\row {\\*\\annotation why}text}") << QString("(comments)");
         // the pane keeps pictures and tables itself
-        QTest::newRow("picture and table")
-            << QByteArray("{\\rtf1 photo {\\pict\\pngblip\\picw1\\pich1 89504e47}here\\par\\trowd\\cellx900\\intbl a\\cell\\row}")
-            << QString();
+        QTest::newRow("picture and table") << QByteArray("{\\rtf1 photo {\\pict\\pngblip\\picw1\\pich1 "
+                                                         "89504e47}here\\par\\trowd\\cellx900\\intbl a\\cell\\row}")
+                                           << QString();
         QTest::newRow("plain") << QByteArray("{\\rtf1 just \\b text\\b0}") << QString();
     }
 
@@ -357,10 +360,12 @@ private slots:
         QString message;
         for (int save = 0; save < 2; ++save) {
             form.notes1->setSelText("typed ");
-            answerNextModal([&message](QWidget *dialog) {
-                message = qobject_cast<QMessageBox *>(dialog)->text();
-                dialog->close();
-            }, 300);
+            answerNextModal(
+                [&message](QWidget *dialog) {
+                    message = qobject_cast<QMessageBox *>(dialog)->text();
+                    dialog->close();
+                },
+                300);
             form.savefile();
             QVERIFY(!form.saveFailed());
             QTest::qWait(350); // an answer nobody needed runs out before the next one
@@ -473,7 +478,7 @@ private slots:
         while (form.notes1->Modified() && form.notes1->CanUndo())
             form.notes1->Undo();
         QVERIFY(!form.notes1->Modified()); // back at the text last loaded
-        QVERIFY(form.oktoquit()); // nothing is left unsaved: close at once, without a word
+        QVERIFY(form.oktoquit());          // nothing is left unsaved: close at once, without a word
     }
 
     void pastingACopiedFileInsertsItsPath()

@@ -3,6 +3,7 @@
 #include "app/mainform.h"
 #include "editing/notefontdialog.h"
 #include "richtext/richedit.h"
+#include "platform/registry.h"
 #include "platform/singleinstance.h"
 #include "settings/options.h"
 #include "settings/settingshost.h"
@@ -266,22 +267,30 @@ private slots:
         QCOMPARE(dialog.Transtb->value(), 20);
     }
 
-    void unsupportedTransparencyHidesTheGroupAndSwitchesItOff()
+    void unsupportedTransparencyHidesTheGroupAndKeepsTheChoice_data()
     {
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("stored on") << true;
+        QTest::newRow("stored off") << false;
+    }
+
+    void unsupportedTransparencyHidesTheGroupAndKeepsTheChoice()
+    {
+        // Started at login before the compositing manager: OK with nothing changed keeps
+        // the stored choice for when transparency can show.
+        QFETCH(bool, stored);
         TestHome home;
         FakeHost host;
         host.supported = false;
-        Settings.Transparent = true;
+        Settings.Transparent = stored;
         Toptionsform dialog(host);
         QVERIFY(dialog.transgb->isHidden());
-        QVERIFY(!Settings.Transparent);
         showDialog(dialog);
         QVERIFY(!dialog.transcb->isVisible());
         QVERIFY(!dialog.Transtb->isVisible());
         QVERIFY(!dialog.visiblelabel->isVisible());
         dialog.okbutton->click();
-        QVERIFY(!Settings.Transparent);
-        QCOMPARE(host.alpha, 255);
+        QCOMPARE(Settings.Transparent, stored); // the window itself stays opaque while it cannot show
     }
 
     void transparencyFollowsTheBoxAndTheBarAtOnce()
@@ -357,8 +366,12 @@ private slots:
         dialog.storewithexecb->click();
         QCOMPARE(dialog.recnotesfoldered->text(), home.dataFolder());
         dialog.storewithexecb->click();
+        QVERIFY(!RegistryKey(home.settingsPath()).exists());
         dialog.okbutton->click();
         QVERIFY(Settings.StoreDataInExeFolder);
+        // stored at once: after a crash the next start still finds the notes' new place
+        QCOMPARE(settingsstore::readStoredSettings(RegistryKey(home.settingsPath())).StoreDataInExeFolder,
+                 std::optional<bool>(true));
         QCOMPARE(host.savepathCalls, 1);
         QCOMPARE(host.follows, QList<bool>{true});
         QCOMPARE(datapaths::NotePrefix, datapaths::ExeFolder + "quillory_sav");
@@ -383,6 +396,7 @@ private slots:
         dialog.okbutton->click();
         QVERIFY(message.contains(datapaths::ExeFolder));
         QVERIFY(!Settings.StoreDataInExeFolder);
+        QVERIFY(!settingsstore::readStoredSettings(RegistryKey(home.settingsPath())).StoreDataInExeFolder);
         QCOMPARE(datapaths::NotePrefix, prefixBefore);
         QCOMPARE(host.follows, (QList<bool>{true, false}));
     }
@@ -543,22 +557,35 @@ private slots:
         QCOMPARE(host.savepathCalls, 0);
     }
 
-    void escapeDoesNothingEnterIsOk()
+    void escapeIsCancelEnterIsOk()
     {
         TestHome home;
         FakeHost host;
+        {
+            Toptionsform dialog(host);
+            showDialog(dialog);
+            dialog.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&dialog));
+            dialog.ontopcb->setFocus();
+            dialog.ontopcb->click();
+            dialog.wordwrapcb->click();
+            QVERIFY(Settings.OnTop && !Settings.WordWrap);
+            QTest::keyClick(dialog.ontopcb, Qt::Key_Escape);
+            QVERIFY(!dialog.isVisible());
+            QCOMPARE(dialog.result(), int(QDialog::Rejected));
+            QVERIFY(!Settings.OnTop); // undone as Cancel undoes it
+            QVERIFY(Settings.WordWrap);
+        }
         Toptionsform dialog(host);
         showDialog(dialog);
         dialog.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
         dialog.ontopcb->setFocus();
         dialog.ontopcb->click();
-        QTest::keyClick(dialog.ontopcb, Qt::Key_Escape);
-        QVERIFY(dialog.isVisible());
-        QVERIFY(Settings.OnTop);
         QTest::keyClick(dialog.ontopcb, Qt::Key_Return);
         QVERIFY(!dialog.isVisible());
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QVERIFY(Settings.OnTop);
     }
 
     void cancelledColorAndFontDialogsChangeNothing()
@@ -816,11 +843,9 @@ private slots:
         QCOMPARE(kept.size(), 1);
         QVERIFY(notice.contains(kept.first()));
         QCOMPARE(readFile(exeFolder.filePath(kept.first())), QByteArray("{\\rtf1 notes of an earlier use}"));
-        // Both notes go there at the next autosave; nothing moved from the old place.
-        QVERIFY(form.notes1->Modified());
-        QVERIFY(form.notes2->Modified());
-        QVERIFY(form.noteStore->quietTimer().isActive());
-        form.savefile();
+        // Both notes are written there at once; nothing moved from the old place.
+        QVERIFY(!form.notes1->Modified());
+        QVERIFY(!form.notes2->Modified());
         QVERIFY(readFile(exeFolder.filePath("quillory_sav1.rtf")).contains("upper note"));
         QVERIFY(readFile(exeFolder.filePath("quillory_sav2.rtf")).contains("lower note"));
         QCOMPARE(readFile(home.notePath(1)), oldUpper);

@@ -79,6 +79,26 @@ private slots:
         QCOMPARE(record->NoteColor, colors::clInfoBk);
         QCOMPARE(record->SplitterColor, colors::clBtnFace);
         QCOMPARE(record->ActiveNote, 1);
+        // Spelling's own values beside them: on, in the user's language.
+        QCOMPARE(key.readString("SpellCheck"), QStringLiteral("1"));
+        QCOMPARE(key.readString("SpellLanguage"), QString());
+    }
+
+    void spellingChoiceComesBackAndIsKept()
+    {
+        TestHome home;
+        SettingsValues stored;
+        stored.SpellCheck = false;
+        stored.SpellLanguage = QStringLiteral("de_DE");
+        storeSettings(home, QRect(100, 120, 520, 610), stored, courierRecord());
+        {
+            Tnotesform form;
+            QVERIFY(!Settings.SpellCheck);
+            QCOMPARE(Settings.SpellLanguage, QStringLiteral("de_DE"));
+        }
+        RegistryKey key(home.settingsPath());
+        QCOMPARE(key.readString("SpellCheck"), QStringLiteral("0"));
+        QCOMPARE(key.readString("SpellLanguage"), QStringLiteral("de_DE"));
     }
 
     void nextRunRestoresWhatWasStored()

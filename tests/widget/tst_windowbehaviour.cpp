@@ -2,6 +2,7 @@
 // (which has no tray host and ignores opacity: the end-to-end tests see the real thing).
 #include "app/mainform.h"
 #include "app/windowbehaviour.h"
+#include "app/windowplacement.h"
 #include "platform/registry.h"
 #include "settings/settingsstore.h"
 #include "support/testhome.h"
@@ -123,6 +124,47 @@ private slots:
         QCOMPARE(form.winId(), id); // not a new native window: nothing flashes
         QCOMPARE(form.geometry(), place);
         QVERIFY(form.isVisible());
+    }
+
+    void stayOnTopOutlivesATripToTheTray()
+    {
+        TestHome home;
+        Tnotesform form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        Settings.OnTop = true; // ticked in Settings
+        form.ApplyStayOnTop();
+        QVERIFY(form.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
+        // To the tray and back: the window shows again with the widget's own flags.
+        form.hide();
+        form.OPen2Click();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(form.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QVERIFY(form.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
+    }
+
+    void aStoredSizeTheWindowCannotTakeIsAskedForOnceOnly()
+    {
+        // Just above the minimum: with the frame counted the window cannot be that small.
+        TestHome home;
+        const QSize minimum(100, 60);
+        writeFile(home.settingsPath(), "[General]\nLeft=100\nTop=100\nWidth=101\nHeight=61\n");
+        Tnotesform form;
+        QCOMPARE(form.minimumSize(), minimum);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        auto *placement = form.findChild<WindowPlacement *>();
+        QVERIFY(placement);
+        QTRY_VERIFY(form.frameGeometry().size() != form.size()); // framed
+        // The placement stops asking once framed, whatever it got.
+        QTRY_VERIFY(placement->findChildren<QTimer *>().isEmpty());
+        QCOMPARE(form.size(), minimum);
+        // The user's move and resize stay.
+        form.move(300, 250);
+        form.resize(minimum + QSize(40, 30));
+        QTest::qWait(100);
+        QCOMPARE(form.pos(), QPoint(300, 250));
+        QCOMPARE(form.size(), minimum + QSize(40, 30));
     }
 };
 

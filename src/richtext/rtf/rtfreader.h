@@ -16,7 +16,8 @@ enum DroppedContent : unsigned {
     Footnotes = 1u << 3,
     Comments = 1u << 4,
     HeadersAndFooters = 1u << 5,
-    Tables = 1u << 6, // no longer reported: tables are read and written
+    Tables = 1u << 6,     // no longer reported: tables are read and written
+    Incomplete = 1u << 7, // the input ended inside groups: the file was cut short
 };
 
 // The flags as words for a message: "pictures", "tables", ...

@@ -12,6 +12,7 @@
 #include <QTextList>
 #include <QTextTable>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -44,6 +45,8 @@ int cp1252Byte(char16_t c)
 // Text as RTF: ASCII as is, Windows-1252 as \'hh, anything else as \uN?. needSpace tells
 // whether a control word was written last, so that text must be delimited from it.
 void appendText(QByteArray &out, QStringView text, bool &needSpace);
+// One code unit outside printable ASCII: a control word, \'hh or \uN?.
+void appendUnit(QByteArray &out, char16_t c, bool &needSpace);
 
 // Everything the writer says about a run, resolved against the document's default font.
 struct RunProps {
@@ -80,9 +83,13 @@ private:
     RunProps resolve(const QTextCharFormat &format);
     void paragraph(const QTextBlock &block, int from, int to, const char *end = "\\par");
     void table(QTextTable *table, int from, int to);
+    void switchLink(int from, int to, RunProps &beforeLink);
+    QByteArray header() const;
     qsizetype pictureBytes(int from, int to) const;
     QByteArray paragraphWords(const QTextBlock &block);
-    void listLabel(const QTextBlock &block, QTextList *list);
+    void listLabel(const QTextBlock &block, QTextList *list, bool restated);
+    int wordListNumber(QTextList *list);
+    QByteArray listTables() const;
     void switchTo(const RunProps &run);
     void text(QStringView text);
     void number(int n);
@@ -109,6 +116,7 @@ private:
     bool m_usesLists = false;
     int m_symbolFont = -1;
     QTextList *m_lastList = nullptr;
+    std::vector<QTextList *> m_wordLists; // \ls numbers, from 1
     QByteArray m_lastParagraphWords;
     bool m_firstParagraph = true;
     bool m_inCell = false;
@@ -168,9 +176,12 @@ RunProps Writer::resolve(const QTextCharFormat &f)
         r.underline = m_default.underline() ? QTextCharFormat::SingleUnderline : 0;
     if (r.underline == QTextCharFormat::SpellCheckUnderline)
         r.underline = 0; // a squiggle of the spell checker, not the user's formatting
-    if (f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().style() != Qt::NoBrush)
+    // A see-through colour is no colour: written, it would come back black.
+    if (f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().style() != Qt::NoBrush &&
+        f.foreground().color().alpha() > 0)
         r.foreground = colorIndex(f.foreground().color());
-    if (f.hasProperty(QTextFormat::BackgroundBrush) && f.background().style() != Qt::NoBrush)
+    if (f.hasProperty(QTextFormat::BackgroundBrush) && f.background().style() != Qt::NoBrush &&
+        f.background().color().alpha() > 0)
         r.background = colorIndex(f.background().color());
     if (f.verticalAlignment() == QTextCharFormat::AlignSuperScript)
         r.vertical = 1;
@@ -305,57 +316,62 @@ void appendText(QByteArray &m_out, QStringView s, bool &m_needSpace)
             i = j - 1;
             continue;
         }
-        m_needSpace = false;
-        switch (c) {
-        case u'\t':
-            m_out.append("\\tab");
-            m_needSpace = true;
-            continue;
-        case QChar::LineSeparator:
-            m_out.append("\\line");
-            m_needSpace = true;
-            continue;
-        case QChar::ParagraphSeparator:
-            m_out.append("\\par");
-            m_needSpace = true;
-            continue;
-        case QChar::Nbsp:
-            m_out.append("\\~");
-            continue;
-        case QChar::ObjectReplacementCharacter:
-            continue; // an image: not written
-        default:
-            break;
-        }
-        if (c < 0x20)
-            continue;
-        const int byte = cp1252Byte(c);
-        if (byte >= 0) {
-            static const char hex[] = "0123456789abcdef";
-            const char esc[4] = {'\\', '\'', hex[byte >> 4], hex[byte & 15]};
-            m_out.append(esc, 4);
-            continue;
-        }
-        // Any other UTF-16 code unit, surrogates included, as a signed \uN with "?" for
-        // readers that do not know it.
-        char unit[12] = {'\\', 'u'};
-        int n = 2;
-        int value = int(short(c));
-        if (value < 0) {
-            unit[n++] = '-';
-            value = -value;
-        }
-        char digits[6];
-        int d = 0;
-        do {
-            digits[d++] = char('0' + value % 10);
-            value /= 10;
-        } while (value);
-        while (d)
-            unit[n++] = digits[--d];
-        unit[n++] = '?';
-        m_out.append(unit, n);
+        appendUnit(m_out, c, m_needSpace);
     }
+}
+
+void appendUnit(QByteArray &out, char16_t c, bool &needSpace)
+{
+    needSpace = false;
+    switch (c) {
+    case u'\t':
+        out.append("\\tab");
+        needSpace = true;
+        return;
+    case QChar::LineSeparator:
+        out.append("\\line");
+        needSpace = true;
+        return;
+    case QChar::ParagraphSeparator:
+        out.append("\\par");
+        needSpace = true;
+        return;
+    case QChar::Nbsp:
+        out.append("\\~");
+        return;
+    case QChar::ObjectReplacementCharacter:
+        return; // an image: not written
+    default:
+        break;
+    }
+    if (c < 0x20)
+        return;
+    const int byte = cp1252Byte(c);
+    if (byte >= 0) {
+        static const char hex[] = "0123456789abcdef";
+        const char esc[4] = {'\\', '\'', hex[byte >> 4], hex[byte & 15]};
+        out.append(esc, 4);
+        return;
+    }
+    // Any other UTF-16 code unit, surrogates included, as a signed \uN with "?" for
+    // readers that do not know it.
+    char unit[12] = {'\\', 'u'};
+    int n = 2;
+    int value = int(short(c));
+    if (value < 0) {
+        unit[n++] = '-';
+        value = -value;
+    }
+    char digits[6];
+    int d = 0;
+    do {
+        digits[d++] = char('0' + value % 10);
+        value /= 10;
+    } while (value);
+    while (d)
+        unit[n++] = digits[--d];
+    unit[n++] = '?';
+    out.append(unit, n);
 }
 
 QByteArray Writer::paragraphWords(const QTextBlock &block)
@@ -374,6 +390,9 @@ QByteArray Writer::paragraphWords(const QTextBlock &block)
         // The label hangs in front of the text, as RichEdit draws it.
         const int li = std::max(1, int(std::lround(f.leftMargin() * twipsPerPixel)));
         w.append("\\fi-" + QByteArray::number(std::min(li, 360)) + "\\li" + QByteArray::number(li));
+        // Word's list table too: LibreOffice reads each list, nested ones included, from it.
+        if (const int ls = wordListNumber(list))
+            w.append("\\ls" + QByteArray::number(ls) + "\\ilvl0");
     } else {
         add("\\fi", f.textIndent());
         add("\\li", f.leftMargin());
@@ -419,13 +438,73 @@ QByteArray Writer::paragraphWords(const QTextBlock &block)
     return w;
 }
 
-void Writer::listLabel(const QTextBlock &block, QTextList *list)
+bool isBullet(const QTextListFormat &f)
+{
+    return f.style() == QTextListFormat::ListDisc || f.style() == QTextListFormat::ListCircle ||
+           f.style() == QTextListFormat::ListSquare;
+}
+
+// The list's number in Word's list table; 0 for numbering the table cannot say as the \pn
+// form does (a prefix, or an ending other than ".").
+int Writer::wordListNumber(QTextList *list)
+{
+    const QTextListFormat f = list->format();
+    if (!isBullet(f) && (!f.numberPrefix().isEmpty() || f.numberSuffix() != QLatin1String(".")))
+        return 0;
+    const auto known = std::find(m_wordLists.begin(), m_wordLists.end(), list);
+    if (known != m_wordLists.end())
+        return int(known - m_wordLists.begin()) + 1;
+    m_wordLists.push_back(list);
+    return int(m_wordLists.size());
+}
+
+// {\*\listtable …}{\*\listoverridetable …}: one simple list per list of the note.
+QByteArray Writer::listTables() const
+{
+    if (m_wordLists.empty())
+        return QByteArray();
+    QByteArray lists = "{\\*\\listtable";
+    QByteArray overrides = "{\\*\\listoverridetable";
+    for (size_t i = 0; i < m_wordLists.size(); ++i) {
+        const QByteArray id = QByteArray::number(qulonglong(i + 1));
+        const QTextListFormat f = m_wordLists[i]->format();
+        int nfc = 0;
+        switch (f.style()) {
+        case QTextListFormat::ListUpperRoman:
+            nfc = 1;
+            break;
+        case QTextListFormat::ListLowerRoman:
+            nfc = 2;
+            break;
+        case QTextListFormat::ListUpperAlpha:
+            nfc = 3;
+            break;
+        case QTextListFormat::ListLowerAlpha:
+            nfc = 4;
+            break;
+        default:
+            nfc = isBullet(f) ? 23 : 0;
+            break;
+        }
+        lists += "\r\n{\\list\\listtemplateid" + id + "\\listsimple{\\listlevel\\levelnfc" + QByteArray::number(nfc) +
+                 "\\leveljc0\\levelstartat1\\levelfollow0" +
+                 (nfc == 23 ? "{\\leveltext\\'01\\u8226 ?;}{\\levelnumbers;}"
+                            : "{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}") +
+                 "}\\listid" + id + "}";
+        overrides += "{\\listoverride\\listid" + id + "\\listoverridecount0\\ls" + id + "}";
+    }
+    return lists + "}\r\n" + overrides + "}\r\n";
+}
+
+void Writer::listLabel(const QTextBlock &block, QTextList *list, bool restated)
 {
     // RichEdit's form: {\pntext label\tab} on every item, {\*\pn ...} on the first.
     const QTextListFormat lf = list->format();
     const bool bullet = lf.style() == QTextListFormat::ListDisc || lf.style() == QTextListFormat::ListCircle ||
                         lf.style() == QTextListFormat::ListSquare;
-    const bool first = list != m_lastList;
+    // The numbering goes with every \pard in a list: a reader takes a bare \pard as its end. A
+    // list in Word's list table is said there alone: LibreOffice lets a \pn override it.
+    const bool first = (list != m_lastList || restated) && wordListNumber(list) == 0;
     m_out.append("{\\pntext");
     if (bullet) {
         word("\\f", m_symbolFont);
@@ -484,7 +563,9 @@ void Writer::paragraph(const QTextBlock &block, int from, int to, const char *en
     QTextList *list = block.textList();
     QByteArray words = paragraphWords(block);
     // Paragraph properties go out when they change, and on every list's first item.
-    if (m_firstParagraph || words != m_lastParagraphWords || list != m_lastList || (list && !m_lastList)) {
+    const bool restated =
+        m_firstParagraph || words != m_lastParagraphWords || list != m_lastList || (list && !m_lastList);
+    if (restated) {
         if (!m_firstParagraph)
             m_out.append("\r\n");
         m_out.append("\\pard");
@@ -503,7 +584,7 @@ void Writer::paragraph(const QTextBlock &block, int from, int to, const char *en
             block.begin().atEnd() ? block.charFormat() : block.begin().fragment().charFormat();
         switchTo(runProps(first, -1));
         wroteRun = true;
-        listLabel(block, list);
+        listLabel(block, list, restated);
         m_lastList = list;
     }
     int currentLink = -1;
@@ -525,19 +606,7 @@ void Writer::paragraph(const QTextBlock &block, int from, int to, const char *en
         }
         const RunProps &run = runProps(fragment.charFormat(), fragment.charFormatIndex());
         if (run.link != currentLink) {
-            if (currentLink >= 0) {
-                m_out.append("}}}");
-                m_current = beforeLink; // the field's group restores what was in force
-            }
-            if (run.link >= 0) {
-                beforeLink = m_current;
-                m_out.append("{\\field{\\*\\fldinst{HYPERLINK \"");
-                QString href = m_links[run.link];
-                href.replace(u'"', QLatin1String("%22"));
-                m_needSpace = false;
-                text(href);
-                m_out.append("\"}}{\\fldrslt{");
-            }
+            switchLink(currentLink, run.link, beforeLink);
             currentLink = run.link;
         }
         if (!(run == m_current) || !wroteRun) {
@@ -552,14 +621,29 @@ void Writer::paragraph(const QTextBlock &block, int from, int to, const char *en
         else
             text(QStringView(t).sliced(clipStart, clipEnd - clipStart));
     }
-    if (currentLink >= 0) {
-        m_out.append("}}}");
-        m_current = beforeLink;
-    }
+    switchLink(currentLink, -1, beforeLink);
     if (!wroteRun || m_current.font < 0) // an empty line keeps its own size
         switchTo(runProps(block.charFormat(), -1));
     m_out.append(end);
     m_needSpace = true;
+}
+
+// A link is a HYPERLINK field around its runs; its group restores what was in force before it.
+void Writer::switchLink(int from, int to, RunProps &beforeLink)
+{
+    if (from >= 0) {
+        m_out.append("}}}");
+        m_current = beforeLink;
+    }
+    if (to >= 0) {
+        beforeLink = m_current;
+        m_out.append("{\\field{\\*\\fldinst{HYPERLINK \"");
+        QString href = m_links[to];
+        href.replace(u'"', QLatin1String("%22"));
+        m_needSpace = false;
+        text(href);
+        m_out.append("\"}}{\\fldrslt{");
+    }
 }
 
 // Word's form, which LibreOffice reads too: each row states its cells' right edges, each
@@ -634,6 +718,35 @@ qsizetype Writer::pictureBytes(int from, int to) const
     return bytes;
 }
 
+// The font and colour tables, with what the body used.
+QByteArray Writer::header() const
+{
+    QByteArray head;
+    head.reserve(512 + m_fonts.size() * 40);
+    head.append("{\\rtf1\\ansi\\ansicpg1252\\deff0\\nouicompat\\deflang1033{\\fonttbl");
+    for (int i = 0; i < m_fonts.size(); ++i) {
+        head.append("{\\f" + QByteArray::number(i));
+        const bool symbol = i == m_symbolFont;
+        head.append(symbol ? "\\fnil\\fcharset2 " : "\\fnil\\fcharset0 ");
+        bool needSpace = false;
+        appendText(head, m_fonts[i], needSpace);
+        head.append(";}");
+    }
+    head.append("}\r\n");
+    if (m_colors.size() > 1) {
+        head.append("{\\colortbl ;");
+        for (size_t i = 1; i < m_colors.size(); ++i) {
+            const QColor &c = m_colors[i];
+            head.append("\\red" + QByteArray::number(c.red()) + "\\green" + QByteArray::number(c.green()) + "\\blue" +
+                        QByteArray::number(c.blue()) + ';');
+        }
+        head.append("}\r\n");
+    }
+    head.append(listTables());
+    head.append("{\\*\\generator Quillory;}\\viewkind4\\uc1 \r\n");
+    return head;
+}
+
 QByteArray Writer::write(int from, int to)
 {
     // One buffer for everything: the pictures' groups can make a note many megabytes, and
@@ -674,28 +787,7 @@ QByteArray Writer::write(int from, int to)
         }
         paragraph(block, from, to);
     }
-    QByteArray head;
-    head.reserve(512 + m_fonts.size() * 40);
-    head.append("{\\rtf1\\ansi\\ansicpg1252\\deff0\\nouicompat\\deflang1033{\\fonttbl");
-    for (int i = 0; i < m_fonts.size(); ++i) {
-        head.append("{\\f" + QByteArray::number(i));
-        const bool symbol = i == m_symbolFont;
-        head.append(symbol ? "\\fnil\\fcharset2 " : "\\fnil\\fcharset0 ");
-        bool needSpace = false;
-        appendText(head, m_fonts[i], needSpace);
-        head.append(";}");
-    }
-    head.append("}\r\n");
-    if (m_colors.size() > 1) {
-        head.append("{\\colortbl ;");
-        for (size_t i = 1; i < m_colors.size(); ++i) {
-            const QColor &c = m_colors[i];
-            head.append("\\red" + QByteArray::number(c.red()) + "\\green" + QByteArray::number(c.green()) + "\\blue" +
-                        QByteArray::number(c.blue()) + ';');
-        }
-        head.append("}\r\n");
-    }
-    head.append("{\\*\\generator Quillory;}\\viewkind4\\uc1 \r\n");
+    const QByteArray head = header();
     if (head.size() <= headRoom) {
         std::memcpy(m_out.data() + headRoom - head.size(), head.constData(), size_t(head.size()));
         m_out.remove(0, headRoom - head.size());

@@ -1,16 +1,19 @@
 #include "support/urlrecorder.h"
 
-#include <QDesktopServices>
+#include "platform/shell.h"
 
 UrlRecorder::UrlRecorder(const QStringList &schemes)
     : m_schemes(schemes)
 {
-    for (const QString &scheme : m_schemes)
-        QDesktopServices::setUrlHandler(scheme, this, "open");
+    shell::SetOpener([this](const QUrl &url, QObject *, const shell::Failed &failed) {
+        if (m_schemes.contains(url.scheme()))
+            urls << url;
+        else
+            failed(QString());
+    });
 }
 
 UrlRecorder::~UrlRecorder()
 {
-    for (const QString &scheme : m_schemes)
-        QDesktopServices::unsetUrlHandler(scheme);
+    shell::SetOpener({});
 }

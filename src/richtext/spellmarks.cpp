@@ -1,0 +1,386 @@
+#include "richtext/spellmarks.h"
+
+#include "richtext/lazytextlayout.h"
+#include "richtext/richedit.h"
+#include "richtext/spellchecker.h"
+#include "richtext/spellingwords.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
+
+#include <algorithm>
+
+namespace {
+
+using spellingwords::Word;
+
+// What was found in a block, kept with it: never part of its text or formats.
+struct BlockMarks : QTextBlockUserData {
+    quint64 generation = 0;
+    bool stale = true;               // the whole part checked is to be checked again
+    int dirtyFrom = 0, dirtyTo = -1; // else only this part, edited since (empty when to < from)
+    int from = 0, to = 0;            // the part checked, within the block
+    QList<Word> words;               // misspelled, within the block
+};
+
+BlockMarks *marksOf(const QTextBlock &block)
+{
+    return dynamic_cast<BlockMarks *>(block.userData());
+}
+
+// Paragraphs up to this length are checked whole.
+constexpr int wholeParagraph = 4096;
+
+// Around a word the pane's text is read only this far: a long paragraph is not copied whole.
+constexpr int reach = 256;
+
+// Part [from, to) of the block's text, widened by reach; *offset: where it starts in the block.
+QString blockSlice(const QTextBlock &block, int from, int to, int *offset)
+{
+    const int length = block.length() - 1;
+    const int start = std::max(0, from - reach);
+    const int end = std::min(length, to + reach);
+    *offset = start;
+    if (start == 0 && end == length)
+        return block.text();
+    QTextCursor cursor(block);
+    cursor.setPosition(block.position() + start);
+    cursor.setPosition(block.position() + end, QTextCursor::KeepAnchor);
+    return cursor.selectedText();
+}
+
+void drawWave(QPainter &painter, double left, double right, double y)
+{
+    // A zigzag two pixels high, as word processors draw it.
+    QPolygonF wave;
+    const double step = 2;
+    int i = 0;
+    for (double x = left; x < right + step; x += step, ++i)
+        wave << QPointF(std::min(x, right), y + (i % 2 ? 0 : 2));
+    painter.drawPolyline(wave);
+}
+
+} // namespace
+
+SpellMarks::SpellMarks(TRichEdit &pane, SpellChecker &checker)
+    : QObject(&pane)
+    , m_pane(pane)
+    , m_checker(checker)
+{
+    setObjectName(QStringLiteral("spellMarks"));
+    m_idle.setSingleShot(true);
+    m_idle.setInterval(idleMs);
+    connect(&m_idle, &QTimer::timeout, this, &SpellMarks::checkShown);
+    connect(&pane, &QTextEdit::cursorPositionChanged, this, &SpellMarks::caretMoved);
+    connect(pane.verticalScrollBar(), &QScrollBar::valueChanged, &m_idle, qOverload<>(&QTimer::start));
+    connect(pane.horizontalScrollBar(), &QScrollBar::valueChanged, &m_idle, qOverload<>(&QTimer::start));
+    connect(&checker, &SpellChecker::changed, this, &SpellMarks::recheckAll);
+    pane.viewport()->installEventFilter(this);
+    attach();
+}
+
+SpellMarks *SpellMarks::of(const TRichEdit &pane)
+{
+    return pane.findChild<SpellMarks *>(QStringLiteral("spellMarks"), Qt::FindDirectChildrenOnly);
+}
+
+bool SpellMarks::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize) // other lines on screen
+        m_idle.start();
+    if (event->type() == QEvent::Paint && !m_painting) {
+        // The pane paints first (the event once more, past this filter); the lines go over it.
+        m_painting = true;
+        QCoreApplication::sendEvent(watched, event);
+        m_painting = false;
+        paint(static_cast<QPaintEvent *>(event)->rect());
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+bool SpellMarks::followDocument() const
+{
+    // A loaded file brings a new document: its blocks have no results yet.
+    if (m_document != m_pane.document())
+        const_cast<SpellMarks *>(this)->attach();
+    return m_document != nullptr;
+}
+
+void SpellMarks::attach()
+{
+    if (m_document)
+        disconnect(m_document, nullptr, this, nullptr);
+    m_document = m_pane.document();
+    connect(m_document, &QTextDocument::contentsChange, this, &SpellMarks::contentsChange);
+    m_typing = false;
+    m_idle.start();
+}
+
+void SpellMarks::recheckAll()
+{
+    ++m_generation;
+    m_idle.start();
+    m_pane.viewport()->update();
+}
+
+void SpellMarks::contentsChange(int position, int removed, int added)
+{
+    // The results of the blocks touched are stale; those after the change in its block move
+    // with the text, so that lines stay under their words until the next check.
+    m_caretAfterEdit = position + added;
+    m_typing = m_pane.textCursor().position() == m_caretAfterEdit; // an edit at the caret
+    const QTextBlock first = m_document->findBlock(position);
+    const QTextBlock last = m_document->findBlock(position + added);
+    const bool oneBlock = first == last;
+    for (QTextBlock block = first; block.isValid(); block = block.next()) {
+        if (BlockMarks *marks = marksOf(block)) {
+            const int at = position - block.position();
+            if (oneBlock && !marks->stale) { // typing: only the words around the edit
+                const int delta = added - removed;
+                if (marks->dirtyTo >= marks->dirtyFrom) {
+                    if (marks->dirtyFrom > at)
+                        marks->dirtyFrom = std::max(at, marks->dirtyFrom + delta);
+                    if (marks->dirtyTo > at)
+                        marks->dirtyTo = std::max(at, marks->dirtyTo + delta);
+                    marks->dirtyFrom = std::min(marks->dirtyFrom, at);
+                    marks->dirtyTo = std::max(marks->dirtyTo, at + added);
+                } else {
+                    marks->dirtyFrom = at;
+                    marks->dirtyTo = at + added;
+                }
+            } else {
+                marks->stale = true;
+            }
+            QList<Word> kept;
+            for (const Word &word : std::as_const(marks->words)) {
+                if (block != first)
+                    break;
+                if (word.start + word.length < at)
+                    kept.append(word);
+                else if (oneBlock && word.start > at + removed)
+                    kept.append({word.start + added - removed, word.length});
+            }
+            marks->words = kept;
+            if (oneBlock && block == first)
+                marks->to = std::max(marks->from, marks->to + added - removed);
+        }
+        if (block == last)
+            break;
+    }
+    m_idle.start();
+}
+
+void SpellMarks::caretMoved()
+{
+    if (m_typing && m_pane.textCursor().position() != m_caretAfterEdit) {
+        // The word typed last is left: its line may show now. Only that line is painted again.
+        m_typing = false;
+        QTextCursor left(m_document);
+        left.setPosition(std::min(m_caretAfterEdit, m_document->characterCount() - 1));
+        const QRect line = m_pane.cursorRect(left);
+        m_pane.viewport()->update(0, line.top(), m_pane.viewport()->width(), line.height() + 4);
+    }
+}
+
+bool SpellMarks::hiddenAtCaret(int start, int length) const
+{
+    if (!m_typing)
+        return false;
+    const int caret = m_pane.textCursor().position();
+    return start <= caret && caret <= start + length;
+}
+
+template <typename Visit> void SpellMarks::forShownBlocks(Visit visit, const QRect &area) const
+{
+    QAbstractTextDocumentLayout *layout = m_document->documentLayout();
+    const QRect band = area.isNull() ? m_pane.viewport()->rect() : area;
+    const double top = m_pane.verticalScrollBar()->value() + band.top();
+    const double bottom = m_pane.verticalScrollBar()->value() + band.bottom() + 1;
+    // The first block shown: from the panes' own layout by its heights, else by a hit test.
+    LazyTextLayout *lazy = m_pane.lazyLayout();
+    QTextBlock first = lazy ? m_document->findBlockByNumber(lazy->blockAt(top))
+                            : m_pane.cursorForPosition(QPoint(0, band.top())).block();
+    for (QTextBlock block = first; block.isValid(); block = block.next()) {
+        const QRectF rect = layout->blockBoundingRect(block);
+        if (rect.top() > bottom)
+            break;
+        if (rect.bottom() < top || !block.isVisible() || !block.layout())
+            continue;
+        // A paragraph of ordinary length is checked whole; of a long one only the lines shown,
+        // once they are laid out (a paint lays them out; the next idle check finds them).
+        const int length = block.length() - 1;
+        if (length <= wholeParagraph) {
+            visit(block, rect.topLeft(), 0, length);
+            continue;
+        }
+        const QTextLayout *lines = block.layout();
+        int from = -1, to = 0, laidOut = 0;
+        for (int i = 0; i < lines->lineCount(); ++i) {
+            const QTextLine line = lines->lineAt(i);
+            laidOut += line.textLength();
+            const double y = rect.top() + line.y();
+            if (y + line.height() < top || y > bottom)
+                continue;
+            if (from < 0)
+                from = line.textStart();
+            to = line.textStart() + line.textLength();
+        }
+        if (from >= 0 && laidOut >= length)
+            visit(block, rect.topLeft(), from, to);
+    }
+}
+
+bool SpellMarks::checkBlock(const QTextBlock &block, int from, int to)
+{
+    BlockMarks *marks = marksOf(block);
+    if (!marks) {
+        marks = new BlockMarks;
+        const_cast<QTextBlock &>(block).setUserData(marks);
+    }
+    const bool current = !marks->stale && marks->generation == m_generation && marks->from <= from && to <= marks->to;
+    if (current && marks->dirtyTo < marks->dirtyFrom)
+        return false;
+    // Everything asked for, or after typing only the words around what was typed.
+    const int checkFrom = current ? marks->dirtyFrom : from;
+    const int checkTo = current ? marks->dirtyTo : to;
+    int offset = 0;
+    const QString text = blockSlice(block, checkFrom, checkTo, &offset);
+    QList<Word> found;
+    int spanFrom = checkFrom, spanTo = checkTo;
+    for (const Word &word : spellingwords::wordsToCheck(text, checkFrom - offset, checkTo - offset)) {
+        spanFrom = std::min(spanFrom, word.start + offset);
+        spanTo = std::max(spanTo, word.start + offset + word.length);
+        if (!m_checker.isCorrect(text.mid(word.start, word.length)))
+            found.append({word.start + offset, word.length});
+    }
+    QList<Word> misspelled;
+    if (current) { // the marks outside the words checked stay
+        for (const Word &word : std::as_const(marks->words))
+            if (word.start + word.length < spanFrom || word.start > spanTo)
+                misspelled.append(word);
+        misspelled.append(found);
+        std::sort(misspelled.begin(), misspelled.end(), [](const Word &a, const Word &b) { return a.start < b.start; });
+    } else {
+        misspelled = found;
+        marks->from = from;
+        marks->to = to;
+    }
+    const bool changed = misspelled != marks->words;
+    marks->words = misspelled;
+    marks->stale = false;
+    marks->dirtyFrom = 0;
+    marks->dirtyTo = -1;
+    marks->generation = m_generation;
+    return changed;
+}
+
+void SpellMarks::checkShown()
+{
+    if (!m_checker.isReady() || !followDocument())
+        return;
+    bool changed = false;
+    forShownBlocks([&](const QTextBlock &block, QPointF, int from, int to) { changed |= checkBlock(block, from, to); });
+    if (changed)
+        m_pane.viewport()->update();
+}
+
+QList<Misspelling> SpellMarks::shownMarks() const
+{
+    QList<Misspelling> shown;
+    if (!m_checker.isReady() || !followDocument())
+        return shown;
+    forShownBlocks([&](const QTextBlock &block, QPointF, int, int) {
+        const BlockMarks *marks = marksOf(block);
+        if (!marks || marks->generation != m_generation)
+            return;
+        const QString text = block.text();
+        for (const Word &word : marks->words)
+            if (!hiddenAtCaret(block.position() + word.start, word.length))
+                shown.append({block.position() + word.start, word.length, text.mid(word.start, word.length)});
+    });
+    return shown;
+}
+
+void SpellMarks::paint(const QRect &area)
+{
+    if (!m_checker.isReady() || !followDocument())
+        return;
+    std::optional<QPainter> painter; // only when there is a line to draw
+    const QPointF scroll(m_pane.horizontalScrollBar()->value(), m_pane.verticalScrollBar()->value());
+    forShownBlocks(
+        [&](const QTextBlock &block, QPointF origin, int, int) {
+            const BlockMarks *marks = marksOf(block);
+            if (!marks || marks->generation != m_generation || marks->words.isEmpty())
+                return;
+            const QTextLayout *lines = block.layout();
+            for (const Word &word : marks->words) {
+                if (hiddenAtCaret(block.position() + word.start, word.length))
+                    continue;
+                // A word broken over lines is marked on each of them.
+                for (int at = word.start, end = word.start + word.length; at < end;) {
+                    const QTextLine line = lines->lineForTextPosition(at);
+                    if (!line.isValid())
+                        break;
+                    const int partEnd = std::min(end, line.textStart() + line.textLength());
+                    const double lineTop = origin.y() - scroll.y() + line.y();
+                    if (lineTop > area.bottom() + 1 || lineTop + line.height() + 4 < area.top()) {
+                        at = std::max(partEnd, at + 1);
+                        continue;
+                    }
+                    const double x1 = line.cursorToX(at), x2 = line.cursorToX(partEnd);
+                    const QPointF base = origin - scroll + QPointF(0, line.y() + line.ascent() + 1);
+                    if (!painter) {
+                        painter.emplace(m_pane.viewport());
+                        painter->setClipRect(area);
+                        painter->setPen(QPen(QColor(255, 0, 0), 1));
+                    }
+                    drawWave(*painter, base.x() + std::min(x1, x2), base.x() + std::max(x1, x2), base.y());
+                    if (partEnd <= at)
+                        break;
+                    at = partEnd;
+                }
+            }
+        },
+        area);
+}
+
+std::optional<Misspelling> SpellMarks::misspellingAt(int position) const
+{
+    if (!m_checker.isReady() || !followDocument())
+        return std::nullopt;
+    const QTextBlock block = m_document->findBlock(position);
+    if (!block.isValid())
+        return std::nullopt;
+    const int inBlock = position - block.position();
+    int offset = 0;
+    const QString text = blockSlice(block, inBlock, inBlock, &offset);
+    const Word word = spellingwords::wordAt(text, inBlock - offset);
+    if (word.length == 0)
+        return std::nullopt;
+    const QString spelled = text.mid(word.start, word.length);
+    if (m_checker.isCorrect(spelled))
+        return std::nullopt;
+    return Misspelling{block.position() + offset + word.start, word.length, spelled};
+}
+
+void SpellMarks::replace(const Misspelling &word, const QString &text)
+{
+    if (!followDocument())
+        return;
+    QTextCursor cursor(m_document);
+    cursor.setPosition(word.start + 1);
+    const QTextCharFormat format = cursor.charFormat(); // of the word's first letter
+    cursor.beginEditBlock();
+    cursor.setPosition(word.start);
+    cursor.setPosition(word.start + word.length, QTextCursor::KeepAnchor);
+    cursor.insertText(text, format);
+    cursor.endEditBlock();
+}

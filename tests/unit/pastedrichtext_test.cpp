@@ -1,0 +1,271 @@
+// Rich text pasted or dropped from other programs: nothing it names is opened, pictures come
+// only from what the paste carries, colours stay as shown, every list item keeps its label, the
+// richest format offered wins.
+#include "richtext/pastedrichtext.h"
+#include "richtext/rtf/picturestore.h"
+#include "richtext/rtf/rtfpicture.h"
+#include "richtext/rtf/rtfreader.h"
+#include "richtext/rtf/rtfwriter.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTextList>
+
+#include <atomic>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray png(QColor colour, QSize size = QSize(40, 30))
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// Pastes into an empty note as the pane does.
+void paste(const QMimeData &data, QTextDocument &note)
+{
+    note.setDefaultFont(QFont(QStringLiteral("DejaVu Sans"), 10));
+    ASSERT_TRUE(pastedrichtext::handles(data));
+    QTextCursor(&note).insertFragment(pastedrichtext::keepable(data, note));
+}
+
+void pasteHtml(const QString &html, QTextDocument &note)
+{
+    QMimeData data;
+    data.setHtml(html);
+    paste(data, note);
+}
+
+// The note's pictures as drawn: the colour at each one's centre.
+QList<QColor> pictureCentres(const QTextDocument &note)
+{
+    QList<QColor> out;
+    for (QTextBlock block = note.begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat()) {
+                const QImage image = rtf::pictureImage(it.fragment().charFormat().toImageFormat().name());
+                out << (image.isNull() ? QColor() : image.pixelColor(image.width() / 2, image.height() / 2));
+            }
+    return out;
+}
+
+// A named pipe that tells whether anyone opened it for reading. Opening it never blocks the
+// test: a writer waits on it in a thread and lets a reader see the end at once.
+class WatchedPipe {
+public:
+    explicit WatchedPipe(const QString &path)
+        : m_path(QFile::encodeName(path))
+    {
+        EXPECT_EQ(mkfifo(m_path.constData(), 0600), 0);
+        m_writer = std::thread([this] {
+            const int fd = ::open(m_path.constData(), O_WRONLY);
+            if (!m_released)
+                m_opened = true;
+            if (fd >= 0)
+                ::close(fd);
+        });
+    }
+    ~WatchedPipe()
+    {
+        m_released = true;
+        const int fd = ::open(m_path.constData(), O_RDONLY | O_NONBLOCK); // lets the writer go
+        m_writer.join();
+        if (fd >= 0)
+            ::close(fd);
+    }
+    bool opened() const { return m_opened; }
+
+private:
+    QByteArray m_path;
+    std::thread m_writer;
+    std::atomic<bool> m_opened{false}, m_released{false};
+};
+
+} // namespace
+
+// Pasted HTML may name files and addresses; the paste opens none of them. A picture it does not
+// carry shows as a box in its place.
+TEST(PastedRichText, NothingNamedIsOpenedOrRead)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.path();
+    {
+        QFile picture(folder + QStringLiteral("/local.png"));
+        ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+        picture.write(png(Qt::red));
+        QFile sheet(folder + QStringLiteral("/red.css"));
+        ASSERT_TRUE(sheet.open(QIODevice::WriteOnly));
+        sheet.write("p, span { color: #ff0000; background-color: #ff0000 }");
+    }
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(folder); // where a relative name would lead
+    struct Case {
+        const char *name;
+        QString html;
+        bool picture; // a picture the paste does not carry: a box stands for it
+    };
+    const QString url = QUrl::fromLocalFile(folder).toString();
+    const Case cases[] = {
+        {"local picture", "<p>a<img src=\"" + url + "/local.png\">b</p>", true},
+        {"relative picture", "<p>a<img src=\"local.png\" alt=\"the logo\">b</p>", true},
+        {"pipe", "<p>a<img src=\"" + url + "/pipe\">b</p>", true},
+        {"relative pipe", "<p>a<img src=\"pipe\">b</p>", true},
+        {"endless file", "<p>a<img src=\"file:///dev/zero\">b</p>", true},
+        {"remote picture", "<p>a<img src=\"https://example.invalid/x.png\">b</p>", true},
+        {"style sheet",
+         "<html><head><link rel=\"stylesheet\" href=\"" + url +
+             "/red.css\"></head><body><p>a<span>b</span></p></body></html>",
+         false},
+        {"relative style sheet",
+         "<html><head><link rel=\"stylesheet\" href=\"red.css\"></head><body><p>a<span>b</span></p></body></html>",
+         false},
+        {"piped style sheet", "<html><head><link rel=\"stylesheet\" href=\"pipe\"></head><body><p>ab</p></body></html>",
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(folder + QStringLiteral("/pipe"));
+        WatchedPipe pipe(folder + QStringLiteral("/pipe"));
+        QTextDocument note;
+        pasteHtml(c.html, note);
+        EXPECT_FALSE(pipe.opened());
+        EXPECT_EQ(note.toPlainText().remove(QChar::ObjectReplacementCharacter), QStringLiteral("ab"));
+        for (QTextBlock block = note.begin(); block.isValid(); block = block.next())
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextCharFormat f = it.fragment().charFormat();
+                EXPECT_NE(f.foreground().color(), QColor(Qt::red)) << it.fragment().text().toStdString();
+                EXPECT_FALSE(f.hasProperty(QTextFormat::BackgroundBrush)) << it.fragment().text().toStdString();
+            }
+        const QList<QColor> centres = pictureCentres(note);
+        ASSERT_EQ(centres.size(), c.picture ? 1 : 0);
+        if (c.picture) {
+            EXPECT_TRUE(centres[0].isValid());      // a box is drawn ...
+            EXPECT_NE(centres[0], QColor(Qt::red)); // ... not the local picture
+        }
+    }
+    QDir::setCurrent(previous);
+}
+
+// What the paste carries is kept: a data: address, or an image offered beside the HTML.
+TEST(PastedRichText, PicturesTheClipboardCarriesAreKept)
+{
+    {
+        QTextDocument note;
+        pasteHtml("<p>a<img src=\"data:image/png;base64," + QString::fromLatin1(png(Qt::blue).toBase64()) + "\">b</p>",
+                  note);
+        EXPECT_EQ(pictureCentres(note), QList<QColor>{QColor(Qt::blue)});
+    }
+    {
+        // a picture copied from a note names it in the picture store
+        const QString ours = rtf::addPicture(rtf::pictureGroup(png(Qt::yellow), false, QSize(40, 30), QSizeF(40, 30)));
+        QTextDocument note;
+        pasteHtml("<p>a<img src=\"" + ours + "\">b</p>", note);
+        EXPECT_EQ(pictureCentres(note), QList<QColor>{QColor(Qt::yellow)});
+    }
+    {
+        QTextDocument note;
+        QMimeData data;
+        data.setHtml(QStringLiteral("<p>a<img src=\"https://example.invalid/photo.jpg\">b</p>"));
+        data.setImageData(QImage::fromData(png(Qt::green)));
+        paste(data, note);
+        EXPECT_EQ(pictureCentres(note), QList<QColor>{QColor(Qt::green)});
+    }
+}
+
+// Colours arrive as the source showed them; "automatic" (no colour, or a see-through one) stays
+// the note's own, in the note and in its file.
+TEST(PastedRichText, ColoursAsShownAutomaticStaysTheNotesOwn)
+{
+    QTextDocument note;
+    pasteHtml(QStringLiteral("<p><span style=\"color:transparent;background-color:transparent\">auto</span>"
+                             "<span style=\"color:#c00000;background-color:#ffff00\">marked</span>"
+                             "<span style=\"background:transparent\">plain</span></p>"),
+              note);
+    QTextDocument back;
+    ASSERT_TRUE(rtf::readRtf(rtf::writeRtf(note), &back));
+    for (const QTextDocument *document : {&note, &back}) {
+        QStringList colours;
+        for (auto it = document->begin().begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            colours << it.fragment().text() + "|" +
+                           (f.hasProperty(QTextFormat::ForegroundBrush) ? f.foreground().color().name() : "own") + "|" +
+                           (f.hasProperty(QTextFormat::BackgroundBrush) ? f.background().color().name() : "own");
+        }
+        EXPECT_EQ(colours, (QStringList{"auto|own|own", "marked|#c00000|#ffff00", "plain|own|own"}));
+    }
+}
+
+// Every item of a pasted list has its label, indented like the note's own lists (the label
+// within the note), and the note file says so for each item: read back, the labels are the same.
+TEST(PastedRichText, EveryListItemKeepsItsLabel)
+{
+    QTextDocument note;
+    pasteHtml(QStringLiteral("<p>Intro</p><ul><li>apple</li><li>pear</li><li>plum</li></ul>"
+                             "<ol><li>one</li><li>two<ol type=\"a\"><li>two a</li><li>two b</li></ol></li>"
+                             "<li>three</li></ol><p>End</p>"),
+              note);
+    auto labels = [](const QTextDocument &document) {
+        QStringList out;
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+            if (block.text().isEmpty())
+                continue;
+            QTextList *list = block.textList();
+            const bool bullet = list && list->format().style() == QTextListFormat::ListDisc;
+            out << (list ? (bullet ? QStringLiteral("•") : list->itemText(block)) + " " : QString()) + block.text();
+        }
+        return out;
+    };
+    const QStringList expected = {"Intro",  "• apple",  "• pear",   "• plum",   "1. one",
+                                  "2. two", "a. two a", "b. two b", "3. three", "End"};
+    EXPECT_EQ(labels(note), expected);
+    for (QTextBlock block = note.begin(); block.isValid(); block = block.next())
+        if (block.textList()) {
+            SCOPED_TRACE(block.text().toStdString());
+            // The label hangs in the item's indent, inside the note: at least Alt+B's 10 pt.
+            EXPECT_GE(block.blockFormat().leftMargin() + block.textList()->format().indent() * 40, 13.0);
+        }
+    const QTextBlock nested = note.findBlock(int(note.toPlainText().indexOf(QStringLiteral("two a"))));
+    const QTextBlock outer = note.findBlock(int(note.toPlainText().indexOf(QStringLiteral("three"))));
+    EXPECT_GT(nested.blockFormat().leftMargin(), outer.blockFormat().leftMargin());
+
+    QTextDocument back;
+    ASSERT_TRUE(rtf::readRtf(rtf::writeRtf(note), &back));
+    EXPECT_EQ(labels(back), expected);
+}
+
+// A word processor offers RTF beside HTML: the RTF is read, with our own reader.
+TEST(PastedRichText, RtfOfferedBesideHtmlWins)
+{
+    QTextDocument note;
+    QMimeData data;
+    data.setHtml(QStringLiteral("<p>from html</p>"));
+    data.setData(QStringLiteral("text/rtf"),
+                 "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red0\\green128\\blue0;}"
+                 "\\f0\\fs24 {\\b\\cf1 from rtf}\\par}");
+    paste(data, note);
+    EXPECT_EQ(note.toPlainText(), QStringLiteral("from rtf"));
+    const QTextCharFormat f = note.begin().begin().fragment().charFormat();
+    EXPECT_EQ(f.fontWeight(), QFont::Bold);
+    EXPECT_EQ(f.foreground().color(), QColor(0, 128, 0));
+    EXPECT_EQ(f.fontPointSize(), 12);
+}
