@@ -274,7 +274,6 @@ private:
     void unicodeUnit(char16_t unit);
     void special(char16_t c);
     void prepareText();
-    bool symbolField(State &s);
     void decodeBytes();
     void flushText();
     int codePage() const;
