@@ -180,6 +180,10 @@ void SpellMarks::contentsChange(int position, int removed, int added)
 
 void SpellMarks::caretMoved()
 {
+    // A document handed to the pane (a loaded or dropped file) moves the caret too: its words
+    // were never typed here.
+    if (!followDocument())
+        return;
     if (m_typing && m_pane.textCursor().position() != m_caretAfterEdit) {
         // The word typed last is left: its line may show now. Only that line is painted again.
         m_typing = false;

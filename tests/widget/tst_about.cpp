@@ -364,8 +364,9 @@ private slots:
 
     void helpWithoutAViewerShowsThePageInAWindowOfItsOwn()
     {
-        // No opener for file links on this platform (offscreen), as on a desktop without a browser.
+        // No opener for file links, as on a desktop without a browser: the opener refuses them.
         TestHome home;
+        UrlRecorder webOnly({"http", "https", "ftp", "mailto"});
         Tnotesform form;
         const QString folder = home.path() + QStringLiteral("/program folder/");
         writeFile(folder + QStringLiteral("quillory help.html"),
