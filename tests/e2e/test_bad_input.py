@@ -5,7 +5,7 @@ import os
 import tempfile
 import unittest
 
-from harness import Home, QuilloryTestCase, SOURCE_DIR, wait_until
+from harness import rtf_group_end, Home, QuilloryTestCase, SOURCE_DIR, wait_until
 from notegen import make_note
 
 
@@ -58,27 +58,23 @@ class HugeNote(QuilloryTestCase):
 
 
 class NoteWithAnEmbeddedObject(QuilloryTestCase):
-    def test_the_file_as_it_was_is_kept_before_the_first_save_and_the_user_told(self):
-        # the pane shows the object's picture but cannot keep the object itself
+    def test_the_object_stays_in_the_note_and_nothing_is_put_aside(self):
+        # the pane shows the object's picture and keeps the object itself for the note file
         corpus = os.path.join(SOURCE_DIR, "tests", "data", "rtf-corpus", "richedit10-ole-object-pict-wmetafile8.rtf")
         with open(corpus, "rb") as f:
             original = f.read()
+        start = original.index(b"{\\object")
+        group = original[start:rtf_group_end(original, start) + 1]
         self.home.write_note(1, original)
         self.start()
         self.activate()
         self.key("ctrl+End")
         self.type(" added")
-        message = wait_until(lambda: [w for w in self.search_windows() if w != self.window], 12,
-                             message="the message about the kept file")
-        self.screenshot("kept-original-message")
-        self.assertIn("before saving over what it held: embedded objects", self.log_text())
-        kept = os.listdir(self.home.recycled_folder)
-        self.assertEqual(len(kept), 1)
-        with open(os.path.join(self.home.recycled_folder, kept[0]), "rb") as f:
-            self.assertEqual(f.read(), original)
-        self.key("Return")
-        wait_until(lambda: message[0] not in self.search_windows(), 5, message="the message to close")
         self.wait_note_contains(1, "added")
+        with open(self.home.note_path(1), "rb") as f:
+            self.assertIn(group, f.read())
+        self.assertEqual([w for w in self.search_windows() if w != self.window], [], "no message")
+        self.assertFalse(os.path.isdir(self.home.recycled_folder) and os.listdir(self.home.recycled_folder))
 
 
 class OddPaths(QuilloryTestCase):
