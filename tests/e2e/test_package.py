@@ -96,7 +96,7 @@ class Contents(unittest.TestCase):
         for library in ("libqt6widgets6", "libqt6gui6", "libqt6core6", "libc6", "libstdc++6"):
             self.assertRegex(depends, rf"(^|, ){re.escape(library)} \(>= [^)]+\)", depends)
         self.assertRegex(depends, r"(^|, )libicu\d+ ", depends)
-        self.assertRegex(depends, r"(^|, )libhunspell-1\.7-0 ", depends)
+        self.assertRegex(depends, r"(^|, )libhunspell-1\.7-0( |,|$)", depends)
         # Spelling works with any installed Hunspell dictionary, English unless another is there.
         self.assertIn("hunspell-en-us | hunspell-dictionary", field(self.deb, "Recommends"))
 

@@ -22,7 +22,8 @@ class SettingsPersistence(QuilloryTestCase):
         values = read_ini(self.home.settings_path)
         for name in STRINGS:
             self.assertIsInstance(values.get(name), str, name)
-        self.assertEqual(set(values), set(STRINGS) | {"Divider", "Font"})
+        # the spelling choice is stored beside the program's own values
+        self.assertEqual(set(values), set(STRINGS) | {"Divider", "Font", "SpellCheck", "SpellLanguage"})
         self.assertEqual((values["Width"], values["Height"]), ("500", "600"))
         self.assertEqual(values["Transparency"], "15")
         self.assertEqual([values[n] for n in ("OnTop", "IconInTray", "Transparent", "WordWrap")],
