@@ -186,14 +186,19 @@ double LazyTextLayout::estimateLines(const QTextBlock &block) const
 
 double LazyTextLayout::estimateLines(const QTextBlock &block, double tallestPicture) const
 {
-    const QTextBlockFormat format = block.blockFormat();
+    return estimateHeight(block.blockFormat(), block.length() - 1, tallestPicture);
+}
+
+// The height of chars characters of a paragraph in this format, before they are laid out.
+double LazyTextLayout::estimateHeight(const QTextBlockFormat &format, int chars, double tallestPicture) const
+{
     double lineHeight = m_estimatedLine;
     if (format.lineHeightType() != QTextBlockFormat::SingleHeight)
         lineHeight = format.lineHeight(m_estimatedRawLine, 1.0);
     double lines = 1;
     if (m_estimatedRoom > 0) {
         const double room = std::max(20.0, m_estimatedRoom - format.leftMargin() - format.rightMargin());
-        lines = std::max(1.0, std::ceil((block.length() - 1) * m_estimatedChar / room));
+        lines = std::max(1.0, std::ceil(chars * m_estimatedChar / room));
     }
     // A line holding a picture is as high as the picture stands on its baseline.
     if (tallestPicture > 0)
@@ -910,16 +915,7 @@ void LazyTextLayout::drawBlock(QPainter *painter, const PaintContext &context, c
 
 double LazyTextLayout::estimatePiece(const QTextBlock &block, int chars) const
 {
-    const QTextBlockFormat format = block.blockFormat();
-    double lineHeight = m_estimatedLine;
-    if (format.lineHeightType() != QTextBlockFormat::SingleHeight)
-        lineHeight = format.lineHeight(m_estimatedRawLine, 1.0);
-    double lines = 1;
-    if (m_estimatedRoom > 0) {
-        const double room = std::max(20.0, m_estimatedRoom - format.leftMargin() - format.rightMargin());
-        lines = std::max(1.0, std::ceil(chars * m_estimatedChar / room));
-    }
-    return lines * lineHeight;
+    return estimateHeight(block.blockFormat(), chars, 0);
 }
 
 void LazyTextLayout::makePieces(int n, const QTextBlock &block)

@@ -108,6 +108,7 @@ private:
     void updateEstimates();
     double estimateLines(const QTextBlock &block) const;
     double estimateLines(const QTextBlock &block, double tallestPicture) const;
+    double estimateHeight(const QTextBlockFormat &format, int chars, double tallestPicture) const;
     void sync() const;
     double gapAbove(const QTextBlock &block) const;
     double heightOf(int n) const; // gap + lines

@@ -49,21 +49,6 @@ void forgetMisreads(const QString &name, std::vector<StyledChar> &chars)
                 }
 }
 
-bool convert(const QString &soffice, const QString &profile, const QString &filter, const QString &outDir,
-             const QStringList &inputs)
-{
-    QProcess p;
-    QStringList args{u"-env:UserInstallation=file://"_qs + profile,
-                     u"--headless"_qs,
-                     u"--infilter=Rich Text Format"_qs,
-                     u"--convert-to"_qs,
-                     filter,
-                     u"--outdir"_qs,
-                     outDir};
-    p.start(soffice, args + inputs);
-    return p.waitForFinished(120'000) && p.exitStatus() == QProcess::NormalExit;
-}
-
 TEST(RtfLibreOffice, WriterOutputReadsBackInLibreOffice)
 {
     const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
@@ -100,8 +85,8 @@ TEST(RtfLibreOffice, WriterOutputReadsBackInLibreOffice)
     }
     ASSERT_FALSE(notes.empty());
     const QString profile = work.filePath(QStringLiteral("profile"));
-    ASSERT_TRUE(convert(soffice, profile, u"txt:Text (encoded):UTF8"_qs, work.filePath(u"txt"_qs), inputs));
-    ASSERT_TRUE(convert(soffice, profile, u"html:HTML (StarWriter)"_qs, work.filePath(u"html"_qs), inputs));
+    ASSERT_TRUE(convertWithLibreOffice(soffice, profile, u"txt:Text (encoded):UTF8"_qs, work.filePath(u"txt"_qs), inputs));
+    ASSERT_TRUE(convertWithLibreOffice(soffice, profile, u"html:HTML (StarWriter)"_qs, work.filePath(u"html"_qs), inputs));
 
     for (const Note &note : notes) {
         SCOPED_TRACE(note.name.toStdString());

@@ -213,21 +213,6 @@ const char *knownShortfall(const QString &name)
     return nullptr;
 }
 
-bool convert(const QString &soffice, const QString &profile, const QString &filter, const QString &outDir,
-             const QStringList &inputs)
-{
-    QProcess p;
-    const QStringList args{u"-env:UserInstallation=file://"_qs + profile,
-                           u"--headless"_qs,
-                           u"--infilter=Rich Text Format"_qs,
-                           u"--convert-to"_qs,
-                           filter,
-                           u"--outdir"_qs,
-                           outDir};
-    p.start(soffice, args + inputs);
-    return p.waitForFinished(600'000) && p.exitStatus() == QProcess::NormalExit;
-}
-
 TEST(RtfRichKeep, LibreOfficeReadsTheSavedNoteAsTheOriginal)
 {
     const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
@@ -244,8 +229,8 @@ TEST(RtfRichKeep, LibreOfficeReadsTheSavedNoteAsTheOriginal)
     for (const Saved &s : saved)
         inputs << written + u'/' + s.name + QStringLiteral(".rtf");
     const QString profile = work.filePath(QStringLiteral("profile"));
-    ASSERT_TRUE(convert(soffice, profile, u"txt:Text (encoded):UTF8"_qs, work.filePath(u"txt"_qs), inputs));
-    ASSERT_TRUE(convert(soffice, profile, u"html:HTML (StarWriter)"_qs, work.filePath(u"html"_qs), inputs));
+    ASSERT_TRUE(convertWithLibreOffice(soffice, profile, u"txt:Text (encoded):UTF8"_qs, work.filePath(u"txt"_qs), inputs));
+    ASSERT_TRUE(convertWithLibreOffice(soffice, profile, u"html:HTML (StarWriter)"_qs, work.filePath(u"html"_qs), inputs));
     const QString expected = samplesDir() + QStringLiteral("/rich/expected-lo/");
     QStringList shortfalls, fixed;
     for (const Saved &s : saved) {

@@ -6,6 +6,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QString>
@@ -19,6 +20,23 @@
 #include <vector>
 
 namespace rtftest {
+
+// LibreOffice converts RTF files (inputs) with one of its filters into outDir, in a profile of
+// the test's own. A first start on a loaded machine takes minutes.
+inline bool convertWithLibreOffice(const QString &soffice, const QString &profile, const QString &filter,
+                                   const QString &outDir, const QStringList &inputs)
+{
+    QProcess p;
+    const QStringList args{QStringLiteral("-env:UserInstallation=file://") + profile,
+                           QStringLiteral("--headless"),
+                           QStringLiteral("--infilter=Rich Text Format"),
+                           QStringLiteral("--convert-to"),
+                           filter,
+                           QStringLiteral("--outdir"),
+                           outDir};
+    p.start(soffice, args + inputs);
+    return p.waitForFinished(600'000) && p.exitStatus() == QProcess::NormalExit;
+}
 
 inline QString sourceDir()
 {
