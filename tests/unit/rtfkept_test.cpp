@@ -52,6 +52,11 @@ struct KeptCase {
     QString tooltip; // the kept character's (or its mark's) tooltip
 };
 
+void PrintTo(const KeptCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class Kept : public testing::TestWithParam<KeptCase> {};
 
 TEST_P(Kept, ShownAndWrittenBackAsRead)

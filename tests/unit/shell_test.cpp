@@ -11,6 +11,11 @@ struct LinkCase {
     const char *handedOver; // empty: refused
 };
 
+void PrintTo(const LinkCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class LinkUrls : public ::testing::TestWithParam<LinkCase> {};
 
 } // namespace
