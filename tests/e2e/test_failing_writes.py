@@ -38,7 +38,8 @@ class FailingWrites(WritePaths, QuilloryTestCase):
     PATHS = {
         "note autosave": ("do_autosave", "quillory_sav1.rtf", "data/Marrowby/quillory", "Cannot save the note to",
                           True),
-        "close": ("do_close", "quillory_sav1.rtf", "data/Marrowby/quillory", "Cannot save the note to", False),
+        "close": ("do_close", "quillory_sav1.rtf", "data/Marrowby/quillory",
+                  "The note could not be saved. The window stays open to keep your text.", False),
         "logout": ("do_logout", "quillory_sav1.rtf", "data/Marrowby/quillory", "Cannot save the note to", False),
         "delete (recycle)": ("do_recycle_selection", "recycled notes/", "data/Marrowby/quillory/recycled notes",
                              "Cannot save the copy to", False),
@@ -82,12 +83,12 @@ class FailingWrites(WritePaths, QuilloryTestCase):
         with open(self.plan, "w") as f:
             f.write(f"{call} {error} {match}\n")
 
-    def dismiss_error(self, count, shot=None):
+    def dismiss_error(self, count, shot=None, key="Return"):
         wait_until(lambda: len(self.errors_shown()) >= count, 20, message="the error message")
         if shot:
             wait_until(self.dialogs, 10, message="the error dialog")
             self.screenshot(shot)
-        self.dismiss_dialog()
+        self.dismiss_dialog(key=key)
 
     # ---- the write paths: each sets its write off once and gives (file, what it should hold) ----
 
@@ -220,9 +221,11 @@ class FailingWrites(WritePaths, QuilloryTestCase):
         self.arm(call, error, match)
         path, holds = target()
         wait_until(lambda: not os.path.exists(self.plan), 25, message=f"the program to reach its {call}")
-        self.dismiss_error(told_before + 1, shot=f"failing-{method}" if call == "open" and error == "EIO" else None)
+        # At close the question offers other places; Esc keeps the window and its text.
+        self.dismiss_error(told_before + 1, shot=f"failing-{method}" if call == "open" and error == "EIO" else None,
+                           key="Escape" if method == "do_close" else "Return")
         told = self.errors_shown()[told_before:]
-        if not told or not told[0].startswith(message) or not told[0].endswith(REASONS[error]):
+        if not told or not told[0].startswith(message) or REASONS[error] not in told[0]:
             problems.append(f"told {told[:1]!r}, not {message!r} with {REASONS[error]!r}")
         # The old files are whole and no temporary file is left; after a failed folder sync the
         # new file may already stand, complete.

@@ -25,13 +25,14 @@ class WritePaths:
         return wait_until(find, timeout, message=f"a {name!r} window")
 
     def errors_shown(self):
-        return re.findall(r"error shown: (.*)", self.log_text())
+        # an error shown, or the question put when a note cannot be saved at close
+        return re.findall(r"(?:error shown|asked): (.*)", self.log_text())
 
-    def dismiss_dialog(self, timeout=10):
+    def dismiss_dialog(self, timeout=10, key="Return"):
         """Waits for a message box of the program and closes it with its default button."""
         box = wait_until(lambda: (self.dialogs() or [None])[0], timeout, message="a message box")
         self.activate(box)
-        self.key("Return")
+        self.key(key)
         wait_until(lambda: box not in self.dialogs(), 10, message="the message box to close")
 
     # ---- the files ----
