@@ -1014,63 +1014,55 @@ bool LazyTextLayout::isInPieces(int position) const
     return block.isValid() && longAt(block.blockNumber()) != nullptr;
 }
 
-QRectF LazyTextLayout::caretRect(int position)
+// The laid-out text holding position: a piece of a long paragraph, or its whole paragraph laid
+// out now if it was not yet. No layout when position is in no paragraph.
+LazyTextLayout::LayoutAt LazyTextLayout::layoutAt(int position)
 {
-    Batch batch(this);
+    LayoutAt at;
     QTextBlock block;
     int n = 0;
     int i = 0;
-    const QTextLayout *tl = nullptr;
-    int base = 0;
-    double top = 0;
     if (locate(position, &block, &n, &i)) {
         const LongParagraph::Piece &piece = longAt(n)->piece(i);
-        tl = piece.layout.get();
-        base = block.position() + piece.start;
-        top = pieceTop(n, i);
-    } else {
-        if (!block.isValid())
-            return QRectF();
+        at.layout = piece.layout.get();
+        at.base = block.position() + piece.start;
+        at.top = pieceTop(n, i);
+        at.lastPiece = i + 1 == longAt(n)->count();
+    } else if (block.isValid()) {
         ensureLaidOutInView(n, block);
-        tl = block.layout();
-        base = block.position();
-        top = blockTop(n) + m_gap[size_t(n)];
+        at.layout = block.layout();
+        at.base = block.position();
+        at.top = blockTop(n) + m_gap[size_t(n)];
     }
+    return at;
+}
+
+QRectF LazyTextLayout::caretRect(int position)
+{
+    Batch batch(this);
+    const LayoutAt at = layoutAt(position);
+    if (!at.layout)
+        return QRectF();
     const double left = frameMargins().left;
-    const QTextLine line = tl->lineForTextPosition(position - base);
+    const QTextLine line = at.layout->lineForTextPosition(position - at.base);
     if (!line.isValid())
-        return QRectF(left, top, m_cursorWidth, m_estimatedLine);
-    return QRectF(left + line.cursorToX(position - base), top + line.y(), m_cursorWidth, line.height());
+        return QRectF(left, at.top, m_cursorWidth, m_estimatedLine);
+    return QRectF(left + line.cursorToX(position - at.base), at.top + line.y(), m_cursorWidth, line.height());
 }
 
 std::pair<int, int> LazyTextLayout::lineBounds(int position)
 {
     Batch batch(this);
-    QTextBlock block;
-    int n = 0;
-    int i = 0;
-    const QTextLayout *tl = nullptr;
-    int base = 0;
-    bool lastPiece = true;
-    if (locate(position, &block, &n, &i)) {
-        const LongParagraph::Piece &piece = longAt(n)->piece(i);
-        tl = piece.layout.get();
-        base = block.position() + piece.start;
-        lastPiece = i + 1 == longAt(n)->count();
-    } else {
-        if (!block.isValid())
-            return {position, position};
-        ensureLaidOutInView(n, block);
-        tl = block.layout();
-        base = block.position();
-    }
-    const QTextLine line = tl->lineForTextPosition(position - base);
+    const LayoutAt at = layoutAt(position);
+    if (!at.layout)
+        return {position, position};
+    const QTextLine line = at.layout->lineForTextPosition(position - at.base);
     if (!line.isValid())
         return {position, position};
-    const int start = base + line.textStart();
+    const int start = at.base + line.textStart();
     int end = start + line.textLength();
     // A line that wrapped ends before the space it wrapped at, as with Qt's own End key.
-    if ((line.lineNumber() + 1 < tl->lineCount() || !lastPiece) && end > start &&
+    if ((line.lineNumber() + 1 < at.layout->lineCount() || !at.lastPiece) && end > start &&
         document()->characterAt(end - 1).isSpace())
         --end;
     return {start, end};

@@ -146,6 +146,13 @@ private:
     }
     void makePieces(int n, const QTextBlock &block); // or drops them when the block is no longer long
     double estimatePiece(const QTextBlock &block, int chars) const;
+    struct LayoutAt {
+        const QTextLayout *layout = nullptr;
+        int base = 0;         // the document position of the layout's first character
+        double top = 0;       // the layout's top in the document
+        bool lastPiece = true; // false in a long paragraph's pieces but its last
+    };
+    LayoutAt layoutAt(int position);
     void layOutPiece(int n, const QTextBlock &block, int piece);
     // Lays out the pieces of block n meeting [top, bottom] (document coordinates).
     void layOutPieces(int n, const QTextBlock &block, double top, double bottom);

@@ -553,6 +553,14 @@ class QuilloryTestCase(unittest.TestCase):
 
     # ---- files ----
 
+    def note_bytes(self, note):
+        """The note file's bytes; nothing before its first save."""
+        try:
+            with open(self.home.note_path(note), "rb") as f:
+                return f.read()
+        except FileNotFoundError:
+            return b""
+
     def note_text(self, note):
         """The visible text of a note file (RTF control words and groups removed)."""
         with open(self.home.note_path(note), "rb") as f:

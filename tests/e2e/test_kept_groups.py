@@ -45,13 +45,6 @@ def word_note():
 
 class KeptGroups(QuilloryTestCase):
 
-    def saved(self, note):
-        try:
-            with open(self.home.note_path(note), "rb") as f:
-                return f.read()
-        except FileNotFoundError:
-            return b""
-
     def test_word_groups_survive_typing_and_autosave_and_footnote_shows_its_text(self):
         original, groups = word_note()
         self.home.write_note(1, original)
@@ -70,8 +63,8 @@ class KeptGroups(QuilloryTestCase):
         self.click_pane(1)
         self.key("ctrl+End")
         self.type(" Typed at the end")
-        wait_until(lambda: b"Typed at the end" in self.saved(1), 30, message="the edit saved")
-        saved = self.saved(1)
+        wait_until(lambda: b"Typed at the end" in self.note_bytes(1), 30, message="the edit saved")
+        saved = self.note_bytes(1)
         for group in groups:
             self.assertIn(group, saved, group[:40])
         self.assertNotIn(b"1{\\*\\footnote", saved, "the footnote's number is written as \\chftn")

@@ -82,13 +82,6 @@ class ClipboardCase(QuilloryTestCase):
         self.helpers.append(process)
         wait_until(lambda: target in self.targets(), 5, message=target + " on the clipboard")
 
-    def saved(self, note):
-        path = self.home.note_path(note)
-        if not os.path.exists(path):
-            return b""
-        with open(path, "rb") as f:
-            return f.read()
-
 
 class PastedHtmlOpensNothing(ClipboardCase):
     def test_pictures_and_style_sheets_named_by_html_are_not_opened(self):
@@ -117,7 +110,7 @@ class PastedHtmlOpensNothing(ClipboardCase):
         shot = self.screenshot("paste-opens-nothing")
         self.assertIsNone(self.process.poll(), "the program ended")
         self.assertFalse(pipe.opened, "the paste opened the named pipe")
-        saved = self.saved(1)
+        saved = self.note_bytes(1)
         self.assertNotIn(fixtures.png().hex().encode(), unspaced(saved), "the local picture was copied in")
         self.assertNotIn(b"\\red255\\green0\\blue0", saved, "the local style sheet was read")
         # each picture not carried shows as a box in its place
@@ -233,7 +226,7 @@ class CopiedFromRealPrograms(ClipboardCase):
         return path
 
     def check_saved_note(self, note, name):
-        saved = wait_until(lambda: b"Pay deposit" in self.saved(note) and self.saved(note), 30,
+        saved = wait_until(lambda: b"Pay deposit" in self.note_bytes(note) and self.note_bytes(note), 30,
                            message="the pasted note saved")
         # every table fits the pane: no row's right edge beyond the pane's width
         _, _, width, _ = self.geometry()

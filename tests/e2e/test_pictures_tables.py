@@ -120,14 +120,6 @@ class PicturesAndTables(QuilloryTestCase):
         with open(os.path.join(self.work, name), "rb") as f:
             return f.read()
 
-    def saved(self, note):
-        """The note file's bytes; nothing before its first save."""
-        try:
-            with open(self.home.note_path(note), "rb") as f:
-                return f.read()
-        except FileNotFoundError:
-            return b""
-
     def test_wordpad_screenshot_and_png_shown_kept_and_read_by_libreoffice(self):
         original = self.fixture("wordpad-screenshot.rtf")
         self.home.write_note(1, original)
@@ -148,9 +140,9 @@ class PicturesAndTables(QuilloryTestCase):
         self.type(" typed after")
         self.key("ctrl+Home")
         self.type("typed before ")
-        wait_until(lambda: b"typed after" in self.saved(1) and b"typed before" in self.saved(1), 30,
+        wait_until(lambda: b"typed after" in self.note_bytes(1) and b"typed before" in self.note_bytes(1), 30,
                    message="both edits saved")
-        saved = self.saved(1)
+        saved = self.note_bytes(1)
         kept = pict_groups(saved)
         shown = pict_groups(original)[:2]  # the \nonshppict copy is for readers without pictures
         self.assertEqual(kept, shown)
@@ -180,7 +172,7 @@ class PicturesAndTables(QuilloryTestCase):
             owner.wait(timeout=10)  # xclip forks a process that serves the clipboard
             self.key("ctrl+v")
             self.type(" after")
-            saved = wait_until(lambda: b"\\pngblip" in self.saved(1) and b"after" in self.saved(1) and self.saved(1),
+            saved = wait_until(lambda: b"\\pngblip" in self.note_bytes(1) and b"after" in self.note_bytes(1) and self.note_bytes(1),
                                30, message="the pasted picture saved")
         finally:
             subprocess.run(["xclip", "-selection", "clipboard", "-i", "/dev/null"], env=self.env(), check=False)
@@ -204,7 +196,7 @@ class PicturesAndTables(QuilloryTestCase):
         x, y, _, _ = self.geometry()
         px, py = self.pane_point(1, fraction_y=0.6)
         self.drag_from(source, x + px, y + py)
-        saved = wait_until(lambda: b"\\pngblip" in self.saved(1) and self.saved(1), 30,
+        saved = wait_until(lambda: b"\\pngblip" in self.note_bytes(1) and self.note_bytes(1), 30,
                            message="the dragged picture saved")
         self.screenshot("picture-dragged")
         self.assertIn(b"Before the picture", saved)
@@ -212,7 +204,7 @@ class PicturesAndTables(QuilloryTestCase):
         self.assertEqual(len(pict_groups(saved)), 1)
         self.assertEqual([w for w in self.search_windows(name="^Quillory$") if w != self.window], [],
                          "a picture is no file: nothing asks which note to replace")
-        self.assertNotIn(b"\\pngblip", self.saved(2))
+        self.assertNotIn(b"\\pngblip", self.note_bytes(2))
 
     def test_word_table_edited_and_read_by_libreoffice(self):
         self.home.write_note(1, self.fixture("word-table.rtf"))
@@ -225,7 +217,7 @@ class PicturesAndTables(QuilloryTestCase):
         self.type(" name")
         self.key("Tab")  # to the next cell, not a tab character
         self.type("Total ")
-        saved = wait_until(lambda: b"Total" in self.saved(1) and self.saved(1), 30, message="the edited table saved")
+        saved = wait_until(lambda: b"Total" in self.note_bytes(1) and self.note_bytes(1), 30, message="the edited table saved")
         self.assertNotIn(b"\\tab", saved)
         copy = os.path.join(self.work, "table.rtf")
         with open(copy, "wb") as f:
