@@ -1050,6 +1050,26 @@ QRectF LazyTextLayout::caretRect(int position)
     return QRectF(left + line.cursorToX(position - at.base), at.top + line.y(), m_cursorWidth, line.height());
 }
 
+QRectF LazyTextLayout::characterRect(int position)
+{
+    Batch batch(this);
+    const LayoutAt at = layoutAt(position);
+    if (!at.layout)
+        return QRectF();
+    return characterRectIn(*at.layout, position - at.base, QPointF(frameMargins().left, at.top));
+}
+
+QRectF characterRectIn(const QTextLayout &layout, int offset, const QPointF &origin)
+{
+    const QTextLine line = layout.lineForTextPosition(offset);
+    if (!line.isValid())
+        return QRectF(origin, QSizeF(QFontMetricsF(layout.font()).averageCharWidth(), 0));
+    const double left = line.cursorToX(offset);
+    const bool onLine = offset < line.textStart() + line.textLength() && offset < layout.text().size();
+    const double right = onLine ? line.cursorToX(offset + 1) : left + QFontMetricsF(layout.font()).averageCharWidth();
+    return QRectF(origin.x() + std::min(left, right), origin.y() + line.y(), std::abs(right - left), line.height());
+}
+
 std::pair<int, int> LazyTextLayout::lineBounds(int position)
 {
     Batch batch(this);

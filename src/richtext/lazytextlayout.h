@@ -11,6 +11,11 @@
 
 class LongParagraph;
 
+// The character at offset of a laid-out paragraph whose lines stand relative to origin: its
+// line's top and height, from the caret before it to the caret after it. Where no character
+// follows on the line (a paragraph's end), as wide as an average character of the layout's font.
+QRectF characterRectIn(const QTextLayout &layout, int offset, const QPointF &origin);
+
 // Sums of block heights: "y of block n" and "block at y" in logarithmic time, one height
 // changed in logarithmic time (a Fenwick tree).
 class HeightIndex {
@@ -79,6 +84,9 @@ public:
     // The caret's rectangle at a position, in document coordinates (any block); its line is laid
     // out first.
     QRectF caretRect(int position);
+    // The character at a position as drawn, in document coordinates (see characterRectIn); its
+    // line is laid out first.
+    QRectF characterRect(int position);
     // The first position of the line holding position, and the position after its last character
     // (before a space the line wrapped at).
     std::pair<int, int> lineBounds(int position);
@@ -148,8 +156,8 @@ private:
     double estimatePiece(const QTextBlock &block, int chars) const;
     struct LayoutAt {
         const QTextLayout *layout = nullptr;
-        int base = 0;         // the document position of the layout's first character
-        double top = 0;       // the layout's top in the document
+        int base = 0;          // the document position of the layout's first character
+        double top = 0;        // the layout's top in the document
         bool lastPiece = true; // false in a long paragraph's pieces but its last
     };
     LayoutAt layoutAt(int position);

@@ -3,6 +3,7 @@
 #include "platform/atomicfile.h"
 #include "platform/log.h"
 #include "platform/pastedfiles.h"
+#include "richtext/accessiblenotepane.h"
 #include "richtext/copiedselection.h"
 #include "richtext/lazytextlayout.h"
 #include "richtext/notepictures.h"
@@ -80,6 +81,7 @@ TRichEdit::TRichEdit(QWidget *parent)
     : QTextEdit(parent)
 {
     setAcceptRichText(true);
+    installAccessibleNotePanes(); // before assistive technology first asks for this pane
     m_font = TextAttributes{QStringLiteral("Arial"), 10, 0, QColor(Qt::black)};
     m_idleLayout.setInterval(0);
     connect(&m_idleLayout, &QTimer::timeout, this, &TRichEdit::layOutWhileIdle);

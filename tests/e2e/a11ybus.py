@@ -73,6 +73,15 @@ class AccessibilityBus:
             raise AssertionError("reading the accessibility tree failed: " + result.stderr.strip())
         return json.loads(result.stdout)
 
+    def text_object(self, name, offsets=(), application="Quillory"):
+        """What a screen reader reads of the text object named so (see atspi_dump.py --text),
+        or None while it is not on the bus."""
+        result = subprocess.run([ATSPI_PYTHON, os.path.join(HERE, "atspi_dump.py"), "--text", application, name,
+                                 *[str(o) for o in offsets]], env=self.env, capture_output=True, text=True, timeout=60)
+        if result.returncode != 0:
+            raise AssertionError("reading the text object failed: " + result.stderr.strip())
+        return json.loads(result.stdout)
+
     def focus_after(self, action, timeout=30):
         """Runs action (which should move the focus) while listening, and returns the object
         that took the focus and its container: {"focused": node, "container": node}, or None."""

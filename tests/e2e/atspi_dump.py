@@ -4,10 +4,15 @@ connection per process, and every test has a bus of its own.
 
 Usage: python3 atspi_dump.py APPLICATION-NAME
        python3 atspi_dump.py --focus SECONDS
+       python3 atspi_dump.py --text APPLICATION-NAME OBJECT-NAME [OFFSET ...]
 The second form waits (after printing "ready") for the next object of any program to take
 the focus and prints {"focused": that object, "container": its parent with its children}.
 Popup menus are found that way only, as a screen reader finds them: they are no children of
 their application.
+The third prints what a screen reader or magnifier reads of a text object (found by its name):
+its caret, its extents on the screen, and each offset's character extents on the screen, the
+offset found at that rectangle's middle and the text attributes there. An offset may be given
+relative to the caret ("caret-1").
 """
 
 import json
@@ -63,9 +68,55 @@ def follow_focus(seconds):
     return 0
 
 
+def find_object(accessible, name, depth=0):
+    if accessible is None or depth > 40:
+        return None
+    if accessible.name == name and "Text" in pyatspi.listInterfaces(accessible):
+        return accessible
+    for index in range(accessible.childCount):
+        found = find_object(accessible.getChildAtIndex(index), name, depth + 1)
+        if found is not None:
+            return found
+    return None
+
+
+def describe_text(application_name, object_name, offsets):
+    from gi.repository import Atspi
+
+    desktop = pyatspi.Registry.getDesktop(0)
+    found = None
+    for index in range(desktop.childCount):
+        application = desktop.getChildAtIndex(index)
+        if application is not None and application.name == application_name:
+            found = find_object(application, object_name)
+    if found is None:
+        json.dump(None, sys.stdout)
+        return 0
+    text = found.queryText()
+    extents = found.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    caret = text.caretOffset
+    out = {"caret": caret, "count": text.characterCount,
+           "extents": [extents.x, extents.y, extents.width, extents.height], "offsets": {}}
+    for spec in offsets:
+        offset = caret + int(spec[len("caret"):] or 0) if spec.startswith("caret") else int(spec)
+        x, y, width, height = text.getCharacterExtents(offset, pyatspi.DESKTOP_COORDS)
+        attributes, start, end = Atspi.Text.get_text_attributes(found, offset)
+        out["offsets"][spec] = {
+            "offset": offset,
+            "character": text.getText(offset, offset + 1),
+            "extents": [x, y, width, height],
+            "offset_at_middle": text.getOffsetAtPoint(x + width // 2, y + height // 2, pyatspi.DESKTOP_COORDS),
+            "attributes": dict(attributes), "run": [start, end],
+        }
+    json.dump(out, sys.stdout)
+    return 0
+
+
 def main():
     if sys.argv[1] == "--focus":
         return follow_focus(float(sys.argv[2]))
+    if sys.argv[1] == "--text":
+        return describe_text(sys.argv[2], sys.argv[3], sys.argv[4:])
     wanted = sys.argv[1]
     desktop = pyatspi.Registry.getDesktop(0)
     for index in range(desktop.childCount):

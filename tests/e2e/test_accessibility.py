@@ -8,6 +8,7 @@ import unittest
 
 from a11ybus import AccessibilityBus, find, missing_capability, walk
 from harness import BIN, QuilloryTestCase, read_ini, wait_until
+from notegen import make_note
 
 
 class KeyboardHelpers:
@@ -73,8 +74,8 @@ class KeyboardOnly(KeyboardHelpers, QuilloryTestCase):
         self.assertIn("Shift+F10 or the Menu key", usage)
 
 
-class AccessibilityTree(KeyboardHelpers, QuilloryTestCase):
-    """What a screen reader meets: names and roles over AT-SPI."""
+class OnTheBus:
+    """A test with the AT-SPI bus a screen reader's desktop has."""
 
     def setUp(self):
         missing = missing_capability()
@@ -88,6 +89,10 @@ class AccessibilityTree(KeyboardHelpers, QuilloryTestCase):
             super().tearDown()
         finally:
             self.bus.stop()
+
+
+class AccessibilityTree(OnTheBus, KeyboardHelpers, QuilloryTestCase):
+    """What a screen reader meets: names and roles over AT-SPI."""
 
     def tree_with(self, role, name, timeout=30):
         """The program's tree once it holds a node of this role and name."""
@@ -184,6 +189,70 @@ class AccessibilityTree(KeyboardHelpers, QuilloryTestCase):
                           [n["name"] for n in walk(boxes[0]) if n["role"] == "label"])
         self.assertIn(os.path.join(self.home.data_folder, "backup"), spoken)
         self.key("Return")
+
+
+class ReadingTheText(OnTheBus, QuilloryTestCase):
+    """What screen readers and magnifiers read of a note's text over AT-SPI: the caret's
+    character where it is drawn, and a footnote's or comment's text at its mark."""
+
+    def note_seen(self, offsets):
+        def look():
+            seen = self.bus.text_object("Note 1 (upper)", offsets)
+            return seen if seen and seen["count"] > 0 else None
+        return wait_until(look, 30, interval=0.5, message="note 1's text on the bus")
+
+    def check_character_before_the_caret(self, layout):
+        data, _ = make_note(400 * 1024, seed=5)
+        self.home.write_note(1, data)
+        self.start(env=self.bus.program_env(self.env(QUILLORY_TEXT_LAYOUT=layout)))
+        self.activate()
+        self.click_pane(1)
+        self.key("ctrl+End")  # far down a long note
+        x, y = self.pane_point(1, 0.5)
+        self.click(x, y)  # the caret on the line drawn there
+        window_x, window_y, _, _ = self.geometry()
+        clicked_x, clicked_y = window_x + x, window_y + y
+
+        def caret_moved():
+            seen = self.note_seen(["caret-1"])
+            return seen if seen["caret"] < seen["count"] - 100 else None
+        seen = wait_until(caret_moved, 30, interval=0.5, message="the caret at the click")
+        before = seen["offsets"]["caret-1"]
+        left, top, width, height = before["extents"]
+        self.screenshot(f"caret-character-{layout}")
+        self.assertGreater(height, 0, before)
+        # The character is on the line clicked (within a line), and ends left of the click.
+        self.assertLessEqual(abs(top + height / 2 - clicked_y), height, (before, clicked_y))
+        self.assertLessEqual(left + width, clicked_x + height, (before, clicked_x))
+        pane_x, pane_y, pane_width, pane_height = seen["extents"]
+        self.assertTrue(pane_y <= top < pane_y + pane_height and pane_x <= left < pane_x + pane_width,
+                        (before, seen["extents"]))
+        self.assertEqual(before["offset_at_middle"], before["offset"])
+
+    def test_character_before_the_caret_where_it_is_drawn_in_a_long_note(self):
+        self.check_character_before_the_caret("lazy")
+
+    def test_character_before_the_caret_where_it_is_drawn_with_qts_layout(self):
+        self.check_character_before_the_caret("qt")
+
+    def test_footnote_and_comment_text_at_their_marks(self):
+        self.home.write_note(1, b"{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard\\f0\\fs24 Sales{\\super\\chftn}"
+                                b"{\\*\\footnote\\pard\\plain{\\super\\chftn} Figures as of March, unaudited.} rose"
+                                b"{\\*\\atnid AB}\\chatn{\\*\\annotation{\\*\\atnref 0}\\pard\\plain Check the date}"
+                                b" again.\\par}")
+        self.start(env=self.bus.program_env(self.env()))
+        self.activate()
+        # "Sales1", the footnote kept unseen, " rose", the comment's id kept unseen, its mark, " again."
+        seen = self.note_seen(["0", "5", "6", "12", "13", "14"])
+        marks = seen["offsets"]
+        self.assertEqual([marks[o]["character"] for o in ("0", "5", "6", "12", "13", "14")],
+                         ["S", "1", "\ufffc", "\ufffc", "\ufffc", " "])
+        self.assertEqual(seen["count"], 21)  # the text's offsets are the document's
+        for offset in ("5", "6"):
+            self.assertEqual(marks[offset]["attributes"].get("footnote"), "Figures as of March, unaudited.", marks[offset])
+        self.assertEqual(marks["13"]["attributes"].get("comment"), "Check the date", marks["13"])
+        for offset in ("0", "12", "14"):
+            self.assertFalse({"footnote", "comment"} & set(marks[offset]["attributes"]), marks[offset])
 
 
 if __name__ == "__main__":
