@@ -13,6 +13,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -37,16 +38,33 @@ QString attributeValue(QString text)
     return text;
 }
 
+// A kept comment shows a mark of its own; a footnote shows its number (the group itself is unseen).
+bool isComment(const QTextCharFormat &format)
+{
+    return format.intProperty(rtf::keptLookProperty) == int(rtf::KeptLook::Mark) &&
+           !format.hasProperty(rtf::footnoteMarkProperty);
+}
+
 // What a screen reader is told of a kept footnote or comment: the kind and its text.
 QString keptNoteAttribute(const QTextCharFormat &format)
 {
     const QString text = format.toolTip();
     if (text.isEmpty())
         return {};
-    const bool comment = format.intProperty(rtf::keptLookProperty) == int(rtf::KeptLook::Mark) &&
-                         !format.hasProperty(rtf::footnoteMarkProperty);
-    return (comment ? QStringLiteral("comment:") : QStringLiteral("footnote:")) + attributeValue(text) +
+    return (isComment(format) ? QStringLiteral("comment:") : QStringLiteral("footnote:")) + attributeValue(text) +
            QLatin1Char(';');
+}
+
+// The format of the character at position; none at a paragraph's end.
+QTextCharFormat characterFormat(const QTextDocument &document, int position)
+{
+    const QTextBlock block = document.findBlock(position);
+    if (position < 0 || !block.isValid() || position >= block.position() + block.length() - 1)
+        return {};
+    QTextCursor cursor(const_cast<QTextDocument *>(&document));
+    cursor.setPosition(position);
+    cursor.setPosition(position + 1, QTextCursor::KeepAnchor);
+    return cursor.charFormat(); // of the character before the cursor's position
 }
 
 QString alignmentAttribute(Qt::Alignment alignment)
@@ -62,6 +80,17 @@ QString alignmentAttribute(Qt::Alignment alignment)
 
 } // namespace
 
+QString keptNoteAt(const QTextDocument &document, int position)
+{
+    for (const int at : {position, position - 1}) {
+        const QTextCharFormat format = characterFormat(document, at);
+        const QString text = format.toolTip();
+        if (!text.isEmpty())
+            return (isComment(format) ? QStringLiteral("Comment: ") : QStringLiteral("Footnote: ")) + text;
+    }
+    return {};
+}
+
 void installAccessibleNotePanes()
 {
     static const bool installed = [] {
@@ -74,6 +103,17 @@ void installAccessibleNotePanes()
 AccessibleNotePane::AccessibleNotePane(TRichEdit *pane)
     : QAccessibleWidget(pane, QAccessible::EditableText)
 {
+    // The caret coming to a footnote's or comment's mark, or leaving it, changes the description.
+    // (The interface may go before the pane: the connection holds nothing of it.)
+    auto shown = std::make_shared<QString>(keptNoteAt(*pane->document(), pane->textCursor().position()));
+    QObject::connect(pane, &QTextEdit::cursorPositionChanged, pane, [pane, shown] {
+        QString now = keptNoteAt(*pane->document(), pane->textCursor().position());
+        if (now == *shown)
+            return;
+        *shown = std::move(now);
+        QAccessibleEvent changed(pane, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&changed);
+    });
 }
 
 TRichEdit *AccessibleNotePane::pane() const
@@ -106,6 +146,11 @@ QString AccessibleNotePane::text(QAccessible::Text kind) const
 {
     if (kind == QAccessible::Value)
         return pane()->toPlainText();
+    if (kind == QAccessible::Description) {
+        const QString note = keptNoteAt(*pane()->document(), pane()->textCursor().position());
+        if (!note.isEmpty())
+            return note;
+    }
     return QAccessibleWidget::text(kind);
 }
 

@@ -9,8 +9,10 @@ class TRichEdit;
 // (it lays out only what is asked for); screen readers and magnifiers following the caret then
 // looked far above the pane. Here every geometry comes from the layout that draws the pane,
 // laying a line out when it is asked about; the text, selections and editing are as Qt's.
-// A footnote's or comment's text is given as a text attribute of its mark ("footnote" or
-// "comment"), so the offsets of the text stay those of the document.
+// A footnote's or comment's text is read where its mark is: it is the pane's description while
+// the caret is at the mark (a change of it is announced to assistive technology), and a text
+// attribute of the mark ("footnote" or "comment"; Qt's AT-SPI bridge passes on only the
+// attributes it knows, other bridges pass them all). The offsets of the text stay the document's.
 class AccessibleNotePane : public QAccessibleWidget,
                            public QAccessibleTextInterface,
                            public QAccessibleEditableTextInterface {
@@ -57,6 +59,11 @@ private:
     // The line or paragraph holding offset: [start, end).
     std::pair<int, int> unitAt(int offset, QAccessible::TextBoundaryType boundaryType) const;
 };
+
+class QTextDocument;
+// "Footnote: …" or "Comment: …" when the character at position, or the one before it, is the
+// mark of a kept footnote or comment; empty otherwise.
+QString keptNoteAt(const QTextDocument &document, int position);
 
 // Note panes present themselves through AccessibleNotePane. Installing twice does nothing more.
 void installAccessibleNotePanes();

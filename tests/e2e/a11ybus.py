@@ -85,11 +85,20 @@ class AccessibilityBus:
     def focus_after(self, action, timeout=30):
         """Runs action (which should move the focus) while listening, and returns the object
         that took the focus and its container: {"focused": node, "container": node}, or None."""
-        listener = subprocess.Popen([ATSPI_PYTHON, os.path.join(HERE, "atspi_dump.py"), "--focus", str(timeout)],
+        return self._listen(["--focus", str(timeout)], action, timeout)
+
+    def event_after(self, event_type, action, timeout=30):
+        """Runs action while listening, and returns the first event of the type (AT-SPI's name,
+        such as "object:property-change:accessible-description"): its source's name and
+        description, or None."""
+        return self._listen(["--event", event_type, str(timeout)], action, timeout)
+
+    def _listen(self, arguments, action, timeout):
+        listener = subprocess.Popen([ATSPI_PYTHON, os.path.join(HERE, "atspi_dump.py"), *arguments],
                                     env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         try:
             if listener.stdout.readline().strip() != "ready":
-                raise AssertionError("the focus listener did not start: " + listener.stderr.read())
+                raise AssertionError("the event listener did not start: " + listener.stderr.read())
             action()
             out, err = listener.communicate(timeout=timeout + 30)
         finally:
@@ -97,7 +106,7 @@ class AccessibilityBus:
                 listener.kill()
                 listener.wait()
         if listener.returncode != 0:
-            raise AssertionError("listening for the focus failed: " + err.strip())
+            raise AssertionError("listening for events failed: " + err.strip())
         return json.loads(out)
 
     def stop(self):

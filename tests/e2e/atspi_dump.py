@@ -5,6 +5,7 @@ connection per process, and every test has a bus of its own.
 Usage: python3 atspi_dump.py APPLICATION-NAME
        python3 atspi_dump.py --focus SECONDS
        python3 atspi_dump.py --text APPLICATION-NAME OBJECT-NAME [OFFSET ...]
+       python3 atspi_dump.py --event EVENT-TYPE SECONDS
 The second form waits (after printing "ready") for the next object of any program to take
 the focus and prints {"focused": that object, "container": its parent with its children}.
 Popup menus are found that way only, as a screen reader finds them: they are no children of
@@ -13,6 +14,8 @@ The third prints what a screen reader or magnifier reads of a text object (found
 its caret, its extents on the screen, and each offset's character extents on the screen, the
 offset found at that rectangle's middle and the text attributes there. An offset may be given
 relative to the caret ("caret-1").
+The fourth waits (after printing "ready") for the next event of that type (such as
+"object:property-change:accessible-description") and prints its source's name and description.
 """
 
 import json
@@ -68,6 +71,26 @@ def follow_focus(seconds):
     return 0
 
 
+def next_event(event_type, seconds):
+    from gi.repository import GLib
+
+    found = {}
+
+    def on_event(event):
+        if found:
+            return
+        found["name"] = event.source.name or ""
+        found["description"] = event.source.description or ""
+        pyatspi.Registry.stop()
+
+    pyatspi.Registry.registerEventListener(on_event, event_type)
+    GLib.timeout_add(int(seconds * 1000), lambda: pyatspi.Registry.stop() or False)
+    GLib.idle_add(lambda: print("ready", flush=True) or False)
+    pyatspi.Registry.start()
+    json.dump(found or None, sys.stdout)
+    return 0
+
+
 def find_object(accessible, name, depth=0):
     if accessible is None or depth > 40:
         return None
@@ -95,7 +118,7 @@ def describe_text(application_name, object_name, offsets):
     text = found.queryText()
     extents = found.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
     caret = text.caretOffset
-    out = {"caret": caret, "count": text.characterCount,
+    out = {"caret": caret, "count": text.characterCount, "description": found.description or "",
            "extents": [extents.x, extents.y, extents.width, extents.height], "offsets": {}}
     for spec in offsets:
         offset = caret + int(spec[len("caret"):] or 0) if spec.startswith("caret") else int(spec)
@@ -115,6 +138,8 @@ def describe_text(application_name, object_name, offsets):
 def main():
     if sys.argv[1] == "--focus":
         return follow_focus(float(sys.argv[2]))
+    if sys.argv[1] == "--event":
+        return next_event(sys.argv[2], float(sys.argv[3]))
     if sys.argv[1] == "--text":
         return describe_text(sys.argv[2], sys.argv[3], sys.argv[4:])
     wanted = sys.argv[1]

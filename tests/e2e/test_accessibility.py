@@ -248,11 +248,24 @@ class ReadingTheText(OnTheBus, QuilloryTestCase):
         self.assertEqual([marks[o]["character"] for o in ("0", "5", "6", "12", "13", "14")],
                          ["S", "1", "\ufffc", "\ufffc", "\ufffc", " "])
         self.assertEqual(seen["count"], 21)  # the text's offsets are the document's
-        for offset in ("5", "6"):
-            self.assertEqual(marks[offset]["attributes"].get("footnote"), "Figures as of March, unaudited.", marks[offset])
-        self.assertEqual(marks["13"]["attributes"].get("comment"), "Check the date", marks["13"])
-        for offset in ("0", "12", "14"):
-            self.assertFalse({"footnote", "comment"} & set(marks[offset]["attributes"]), marks[offset])
+        # The bus passes on only the text attributes it knows: the notes' texts reach a screen
+        # reader as the note's description while the caret is at their marks.
+        self.assertEqual(seen["description"], "")
+        self.click_pane(1)
+        self.key("ctrl+Home")
+        changed = self.bus.event_after("object:property-change:accessible-description",
+                                       lambda: self.key(*["Right"] * 5))
+        self.assertEqual(changed, {"name": "Note 1 (upper)",
+                                   "description": "Footnote: Figures as of March, unaudited."})
+        self.assertEqual(self.note_seen([])["caret"], 5)
+        changed = self.bus.event_after("object:property-change:accessible-description",
+                                       lambda: self.key(*["Right"] * 3))
+        self.assertEqual(changed, {"name": "Note 1 (upper)", "description": ""})
+        self.key("End")
+        changed = self.bus.event_after("object:property-change:accessible-description",
+                                       lambda: self.key(*["Left"] * 7))
+        self.assertEqual(changed["description"], "Comment: Check the date")
+        self.assertEqual(self.note_seen([])["caret"], 14)
 
 
 if __name__ == "__main__":

@@ -206,7 +206,8 @@ private slots:
         QCOMPARE(text->characterRect(text->characterCount() + 1), QRect());
     }
 
-    // A footnote's and a comment's text is an attribute of its mark; the text and its offsets are
+    // A footnote's and a comment's text is the pane's description while the caret is at its mark,
+    // and an attribute of its mark; the text and its offsets are
     // the document's.
     void footnoteAndCommentTextAtTheirMarks()
     {
@@ -250,6 +251,25 @@ private slots:
             } else {
                 QVERIFY2(attributes.contains(c.wanted), qPrintable(attributes));
             }
+        }
+
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(&pane.edit);
+        const struct {
+            int caret;
+            QString description;
+        } carets[] = {
+            {footnote, QStringLiteral("Footnote: Figures: as of March; unaudited.")},     // before the number
+            {footnote + 2, QStringLiteral("Footnote: Figures: as of March; unaudited.")}, // after the kept group
+            {footnote + 3, QString()},
+            {footnote + 4, QString()},
+            {comment + 1, QStringLiteral("Comment: Check the date")},
+            {0, QString()},
+        };
+        // (Its change is announced over the bus: the offscreen platform has no accessibility to
+        // send the event through; the end-to-end test listens for it.)
+        for (const auto &c : carets) {
+            pane.edit.setSelStart(c.caret);
+            QCOMPARE(face->text(QAccessible::Description), c.description);
         }
     }
 
