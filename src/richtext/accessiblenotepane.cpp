@@ -348,7 +348,12 @@ QString AccessibleNotePane::attributes(int offset, int *startOffset, int *endOff
     if (font.pointSizeF() > 0)
         result += QStringLiteral("font-size:%1pt;").arg(font.pointSizeF());
     result += QStringLiteral("font-style:%1;").arg(font.italic() ? QStringLiteral("italic") : QStringLiteral("normal"));
-    result += QStringLiteral("font-weight:%1;").arg(font.weight());
+    if (font.weight() == QFont::Normal)
+        result += QStringLiteral("font-weight:normal;");
+    else if (font.weight() == QFont::Bold)
+        result += QStringLiteral("font-weight:bold;");
+    else
+        result += QStringLiteral("font-weight:%1;").arg(int(font.weight()));
     if (font.underline())
         result += QStringLiteral("text-underline-type:single;");
     if (font.strikeOut())
