@@ -11,7 +11,7 @@ build="$project/build-bench"
 mkdir -p "$out"
 cmake -S "$project" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLORY_BUILD_BENCH=ON \
   -DQUILLORY_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --target rtfbench picturebench picturesoak startup_baseline largenotes menubench quillory >/dev/null
+cmake --build "$build" --target rtfbench picturebench picturesoak startup_baseline largenotes menubench accessbench quillory >/dev/null
 python3 "$project/bench/make-notes.py" "$out" 50k=51200 100k=102400 1m=1048576 5m=5242880 10m=10485760 \
   line50k=51200:line line5m=5242880:line
 inputs=("$out/100k.rtf" "$out/1m.rtf" "$out/10m.rtf")
@@ -50,6 +50,9 @@ echo "## pictures pasted, deleted, the deletes undone, the note cleared (memory,
 echo
 echo "## the note menu with 20 MB selected"
 "$build/bench/menubench" 20 2>/dev/null
+echo
+echo "## what assistive technology asks of a long note"
+"$build/bench/accessbench" 5 2>/dev/null
 echo
 echo "## peak memory of the main window with a 10 MB note, laid out (Qt's layout, then ours)"
 QUILLORY_TEXT_LAYOUT=qt "$build/bench/largenotes" --rss "$out/10m.rtf" 2>/dev/null
