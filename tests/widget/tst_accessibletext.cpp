@@ -273,6 +273,42 @@ private slots:
         }
     }
 
+    // Selecting, moving the caret and editing through assistive technology act on the pane as
+    // Qt's own text edits do: one selection, offsets clamped to the text, the caret moved along by
+    // an edit before it and left where it was by one after it.
+    void selectionsAndEditing()
+    {
+        Pane pane("first line\nsecond line", true, false);
+        QAccessibleTextInterface *text = pane.text();
+        auto *editable = QAccessible::queryAccessibleInterface(&pane.edit)->editableTextInterface();
+        QVERIFY(editable);
+        QCOMPARE(text->text(0, text->characterCount()), QStringLiteral("first line\nsecond line"));
+        QCOMPARE(text->characterCount(), 22);
+
+        text->setSelection(0, 6, 999);
+        QCOMPARE(pane.edit.SelText(), QStringLiteral("line\rsecond line"));
+        int start = -1;
+        int end = -1;
+        text->selection(0, &start, &end);
+        QCOMPARE(std::pair(start, end), std::pair(6, 22));
+        QCOMPARE(text->selectionCount(), 1);
+        text->removeSelection(0);
+        QCOMPARE(text->selectionCount(), 0);
+        QCOMPARE(text->cursorPosition(), 22);
+
+        text->setCursorPosition(13);
+        editable->insertText(0, QStringLiteral("My "));
+        QCOMPARE(text->cursorPosition(), 16); // moved along
+        editable->replaceText(3, 8, QStringLiteral("1st"));
+        QCOMPARE(pane.edit.toPlainText(), QStringLiteral("My 1st line\nsecond line"));
+        editable->deleteText(12, 19);
+        QCOMPARE(pane.edit.toPlainText(), QStringLiteral("My 1st line\nline"));
+        QCOMPARE(text->cursorPosition(), 12);
+        editable->insertText(999, QStringLiteral("!"));
+        QCOMPARE(pane.edit.toPlainText(), QStringLiteral("My 1st line\nline!"));
+        QVERIFY(pane.edit.Modified());
+    }
+
     // Lines and words as drawn: a wrapped line ends after the space it wrapped at, a paragraph
     // laid out in pieces is read line by line.
     void linesAndWords_data()
