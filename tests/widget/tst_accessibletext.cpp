@@ -97,21 +97,27 @@ private slots:
         QTest::addColumn<bool>("qtLayout");
         QTest::addColumn<QByteArray>("note");
         QTest::addColumn<double>("where"); // fraction of the note the caret is put at
+        QTest::addColumn<bool>("wrap");
         const QByteArray many = manyParagraphs(3000);
         for (const bool qt : {false, true}) {
             const char *layout = qt ? "Qt's layout" : "own layout";
-            QTest::addRow("%s, top", layout) << qt << many << 0.0005;
-            QTest::addRow("%s, middle", layout) << qt << many << 0.5;
-            QTest::addRow("%s, end", layout) << qt << many << 1.0;
+            QTest::addRow("%s, top", layout) << qt << many << 0.0005 << true;
+            QTest::addRow("%s, middle", layout) << qt << many << 0.5 << true;
+            QTest::addRow("%s, end", layout) << qt << many << 1.0 << true;
+            // Lines not wrapped, the view scrolled to the right to show the caret.
+            QTest::addRow("%s, not wrapped", layout) << qt << many << 0.5 << false;
         }
-        QTest::addRow("own layout, in a paragraph laid out in pieces") << false << oneLongParagraph() << 0.6;
+        QTest::addRow("own layout, in a paragraph laid out in pieces") << false << oneLongParagraph() << 0.6 << true;
     }
     void charactersWhereTheCaretIsDrawn()
     {
         QFETCH(bool, qtLayout);
         QFETCH(QByteArray, note);
         QFETCH(double, where);
+        QFETCH(bool, wrap);
         Pane pane(note, true, qtLayout);
+        if (!wrap)
+            pane.edit.setLineWrapMode(QTextEdit::NoWrap);
         QCOMPARE(pane.edit.lazyLayout() == nullptr, qtLayout);
         QAccessibleTextInterface *text = pane.text();
         QVERIFY(text);
@@ -123,9 +129,12 @@ private slots:
         while (position < count && !(document->characterAt(position - 2).isLetterOrNumber() &&
                                      document->characterAt(position - 1).isLetterOrNumber()))
             ++position;
+        if (!wrap) // at the end of a long line
+            position = pane.edit.document()->findBlock(position).next().next().position() - 1;
         pane.edit.setSelStart(position);
         QCoreApplication::processEvents();
         QCOMPARE(text->cursorPosition(), position);
+        QCOMPARE(pane.edit.horizontalScrollBar()->value() > 0, !wrap);
 
         // The caret is on screen; the character before it is on the caret's line, left of it.
         const QRect viewport(pane.edit.viewport()->mapToGlobal(QPoint(0, 0)), pane.edit.viewport()->size());
