@@ -29,13 +29,18 @@ QString colorAttribute(const QColor &color)
     return QStringLiteral("rgb(%1,%2,%3)").arg(color.red()).arg(color.green()).arg(color.blue());
 }
 
-// An attribute's value as the accessibility bridge passes it on: it splits the attributes at
-// ';' and a name from its value at ':', so those would cut a footnote's text short.
-QString attributeValue(QString text)
+// An attribute's value escaped as IAccessible2 has text attributes written (name:value;…).
+QString attributeValue(const QString &text)
 {
-    text.replace(QLatin1Char(';'), QLatin1Char(','));
-    text.replace(QLatin1Char(':'), QChar(0xA789)); // a colon that looks and reads the same
-    return text;
+    QString escaped;
+    escaped.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char(':') || c == QLatin1Char(';') || c == QLatin1Char(',') ||
+            c == QLatin1Char('='))
+            escaped += QLatin1Char('\\');
+        escaped += c;
+    }
+    return escaped;
 }
 
 // A kept comment shows a mark of its own; a footnote shows its number (the group itself is unseen).

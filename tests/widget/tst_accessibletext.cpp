@@ -239,8 +239,8 @@ private slots:
             int offset;
             QString wanted; // the attribute, or empty for none
         } cases[] = {
-            {footnote, QStringLiteral("footnote:Figures\uA789 as of March, unaudited.;")},
-            {footnote + 1, QStringLiteral("footnote:Figures\uA789 as of March, unaudited.;")}, // the kept group
+            {footnote, QStringLiteral("footnote:Figures\\: as of March\\; unaudited.;")},
+            {footnote + 1, QStringLiteral("footnote:Figures\\: as of March\\; unaudited.;")}, // the kept group
             {comment, QStringLiteral("comment:Check the date;")},
             {0, QString()},
             {footnote + 3, QString()}, // "rose"
