@@ -255,12 +255,14 @@ class ReadingTheText(OnTheBus, QuilloryTestCase):
         self.key("ctrl+Home")
         changed = self.bus.event_after("object:property-change:accessible-description",
                                        lambda: self.key(*["Right"] * 5))
-        self.assertEqual(changed, {"name": "Note 1 (upper)",
-                                   "description": "Footnote: Figures as of March, unaudited."})
+        # (Orca speaks the data of such an event for the object with the focus; Qt 6.4's bridge
+        # sends the object there, not the text.)
+        footnote = "Footnote: Figures as of March, unaudited."
+        self.assertEqual((changed["name"], changed["description"]), ("Note 1 (upper)", footnote))
         self.assertEqual(self.note_seen([])["caret"], 5)
         changed = self.bus.event_after("object:property-change:accessible-description",
                                        lambda: self.key(*["Right"] * 3))
-        self.assertEqual(changed, {"name": "Note 1 (upper)", "description": ""})
+        self.assertEqual((changed["name"], changed["description"]), ("Note 1 (upper)", ""))
         self.key("End")
         changed = self.bus.event_after("object:property-change:accessible-description",
                                        lambda: self.key(*["Left"] * 7))
