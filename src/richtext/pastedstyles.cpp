@@ -113,10 +113,9 @@ bool unknownToQt(std::string_view value)
 bool relative(int index, QStringView value)
 {
     if (index == FontSize || index == LineHeight || index == TextIndent)
-        return value.contains(QLatin1StringView("em")) || value.contains(u'%') ||
-               value.contains(QLatin1StringView("er"));
+        return value.contains(u"em") || value.contains(u'%') || value.contains(u"er");
     if (index == FontWeight)
-        return value.contains(QLatin1StringView("er"));
+        return value.contains(u"er");
     return false;
 }
 
@@ -227,8 +226,8 @@ QString Trimmer::run()
     qsizetype i = 0;
     while ((i = html.indexOf(u'<', i)) >= 0 && i + 1 < size) {
         const QChar next = html[i + 1];
-        if (html.mid(i, 4) == QLatin1StringView("<!--")) {
-            const qsizetype close = html.indexOf(QLatin1StringView("-->"), i + 4);
+        if (html.mid(i, 4) == u"<!--") {
+            const qsizetype close = html.indexOf(u"-->", i + 4);
             if (close < 0)
                 break;
             i = close + 3;
@@ -258,7 +257,7 @@ QString Trimmer::run()
         if (const std::string &tag = m_open.back().tag; isOneOf(tag, {"script", "style"})) {
             const QLatin1StringView name(tag.data(), qsizetype(tag.size()));
             qsizetype close = i;
-            while ((close = html.indexOf(QLatin1StringView("</"), close)) >= 0 &&
+            while ((close = html.indexOf(u"</", close)) >= 0 &&
                    !html.mid(close + 2).startsWith(name, Qt::CaseInsensitive))
                 close += 2;
             if (close < 0)
@@ -314,7 +313,7 @@ void Trimmer::startTag(qsizetype nameBegin, qsizetype nameEnd, qsizetype end)
     // the style attribute, if any
     const QStringView attributes = html.mid(nameEnd, end - nameEnd);
     qsizetype at = 0;
-    while ((at = attributes.indexOf(QLatin1StringView("style"), at, Qt::CaseInsensitive)) >= 0) {
+    while ((at = attributes.indexOf(u"style", at, Qt::CaseInsensitive)) >= 0) {
         const bool wordStart = at > 0 && attributes[at - 1].isSpace();
         qsizetype k = at + 5;
         while (k < attributes.size() && attributes[k].isSpace())
@@ -339,7 +338,7 @@ void Trimmer::startTag(qsizetype nameBegin, qsizetype nameEnd, qsizetype end)
         const qsizetype attributeBegin = nameEnd + at;
         m_out.append(html.mid(m_copied, attributeBegin - m_copied));
         if (!style.isEmpty())
-            m_out.append(QLatin1StringView("style=")).append(quote).append(style).append(quote);
+            m_out.append(u"style=").append(quote).append(style).append(quote);
         m_copied = nameEnd + close + 1;
         break;
     }
@@ -384,7 +383,7 @@ QString Trimmer::trimmedStyle(QStringView style, const Element &parent, Element 
         const qsizetype colon = declaration.indexOf(u':');
         if (colon <= 0) {
             if (!declaration.isEmpty())
-                kept.append(declaration).append(QLatin1StringView("; "));
+                kept.append(declaration).append(u"; ");
             continue;
         }
         const QStringView name = declaration.left(colon).trimmed();
@@ -399,9 +398,9 @@ QString Trimmer::trimmedStyle(QStringView style, const Element &parent, Element 
             if (same || (index == TextAlign && is(Lower(value), "start")))
                 continue;
         }
-        kept.append(declaration).append(QLatin1StringView("; "));
+        kept.append(declaration).append(u"; ");
     }
-    if (kept.endsWith(QLatin1StringView("; ")))
+    if (kept.endsWith(u"; "))
         kept.chop(2);
     return kept;
 }
