@@ -200,6 +200,10 @@ private:
     QString m_out;
     qsizetype m_copied = 0; // m_html before it is in m_out
     std::vector<Element> m_open;
+    // Markup this pass cannot follow (an end tag without its element near, nesting deeper than
+    // any page's): from there on it no longer knows the parents, and leaves out only what a
+    // note cannot show. It also keeps the pass linear on such input.
+    bool m_lost = false;
 };
 
 qsizetype Trimmer::tagEnd(qsizetype from) const
@@ -269,9 +273,13 @@ QString Trimmer::run()
     return m_out;
 }
 
+constexpr size_t searchDepth = 64;
+constexpr size_t maxDepth = 4096;
+
 void Trimmer::closeOpen(std::string_view tag, std::initializer_list<std::string_view> stops)
 {
-    for (size_t k = m_open.size(); k-- > 1;) {
+    size_t k = m_open.size();
+    for (size_t seen = 0; k-- > 1 && seen++ < searchDepth;) {
         if (m_open[k].tag == tag) {
             m_open.resize(k);
             return;
@@ -279,15 +287,20 @@ void Trimmer::closeOpen(std::string_view tag, std::initializer_list<std::string_
         if (isOneOf(m_open[k].tag, stops))
             return;
     }
+    if (k > 0) // not searched to the bottom
+        m_lost = true;
 }
 
 void Trimmer::endTag(std::string_view tag)
 {
-    for (size_t k = m_open.size(); k-- > 1;)
+    if (isVoid(tag))
+        return;
+    for (size_t k = m_open.size(), seen = 0; k-- > 1 && seen++ < searchDepth;)
         if (m_open[k].tag == tag) {
             m_open.resize(k);
             return;
         }
+    m_lost = true;
 }
 
 void Trimmer::startTag(qsizetype nameBegin, qsizetype nameEnd, qsizetype end)
@@ -343,8 +356,12 @@ void Trimmer::startTag(qsizetype nameBegin, qsizetype nameEnd, qsizetype end)
         break;
     }
     const bool selfClosed = end > nameEnd && html[end - 1] == u'/';
-    if (!isVoid(tag) && !selfClosed)
-        m_open.push_back(std::move(element));
+    if (!isVoid(tag) && !selfClosed) {
+        if (m_open.size() < maxDepth)
+            m_open.push_back(std::move(element));
+        else
+            m_lost = true;
+    }
 }
 
 QString Trimmer::trimmedStyle(QStringView style, const Element &parent, Element *own) const
@@ -393,7 +410,7 @@ QString Trimmer::trimmedStyle(QStringView style, const Element &parent, Element 
             continue;
         if (const int index = inheritedIndex(lowerName); index >= 0) {
             const QStringView before = parent.inherited[size_t(index)];
-            const bool same = !(own->imposed & (1u << index)) && !before.isNull() && before == value;
+            const bool same = !m_lost && !(own->imposed & (1u << index)) && !before.isNull() && before == value;
             own->inherited[size_t(index)] = relative(index, value) ? QStringView() : value;
             if (same || (index == TextAlign && is(Lower(value), "start")))
                 continue;

@@ -69,3 +69,25 @@ TEST(PastedStyles, LeavesOutOnlyWhatShowsNoDifference)
         EXPECT_EQ(pastedstyles::trimmed(QString::fromUtf8(c.html)).toStdString(), c.expected);
     }
 }
+
+// Markup the pass cannot follow: it stops leaving out repeats (it no longer knows the parents)
+// and still reads the whole input once, however deep or broken.
+TEST(PastedStyles, MarkupItCannotFollowKeepsEveryDeclarationThatShows)
+{
+    EXPECT_EQ(
+        pastedstyles::trimmed(u"<p style=\"color: red\"></font><span style=\"color: red; orphans: 2\">a</span></p>"_qs),
+        u"<p style=\"color: red\"></font><span style=\"color: red\">a</span></p>"_qs);
+
+    // nested deeper than a page ever is, then closed by tags that close nothing
+    QString deep = u"<p style=\"color: red\">"_qs;
+    for (int i = 0; i < 20000; ++i)
+        deep += u"<span style=\"color: red; widows: 2\">"_qs;
+    deep += u"x"_qs;
+    for (int i = 0; i < 20000; ++i)
+        deep += u"</b>"_qs;
+    const QString out = pastedstyles::trimmed(deep);
+    EXPECT_TRUE(out.startsWith(u"<p style=\"color: red\"><span ><span >"_qs));
+    EXPECT_TRUE(out.contains(u"<span style=\"color: red\">x</b>"_qs)); // where it lost track
+    EXPECT_FALSE(out.contains(u"widows"_qs));
+    EXPECT_EQ(out.count(u"</b>"_qs), 20000);
+}
