@@ -51,6 +51,8 @@ void sweepSoon()
 
 int sweep()
 {
+    if (!rtf::holdsPictures()) // notes of text alone: nothing to look through
+        return 0;
     QSet<QString> live;
     for (const QTextDocument *document : watched())
         rtf::addPictureNamesOf(*document, &live);

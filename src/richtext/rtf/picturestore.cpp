@@ -146,6 +146,13 @@ QStringList pictureNamesBetween(const QTextDocument &document, int from, int to)
     return names;
 }
 
+bool holdsPictures()
+{
+    Store &s = store();
+    QMutexLocker lock(&s.mutex);
+    return !s.groupOfName.isEmpty() || !s.decoded.empty();
+}
+
 int forgetPicturesExcept(const QSet<QString> &live)
 {
     Store &s = store();

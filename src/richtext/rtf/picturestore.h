@@ -45,6 +45,8 @@ void forgetPictures();
 void addPictureNamesOf(const QTextDocument &document, QSet<QString> *names);
 // The names of our pictures in [from, to) of a document.
 QStringList pictureNamesBetween(const QTextDocument &document, int from, int to);
+// Whether any picture or kept group is in memory.
+bool holdsPictures();
 // Forgets the pictures named neither in `live` nor by a living PictureHold, with their decoded
 // images; the number forgotten. Their names are never given again.
 int forgetPicturesExcept(const QSet<QString> &live);
