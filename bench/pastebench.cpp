@@ -1,6 +1,7 @@
 // Times a paste of about 1 MB of HTML as Chromium puts it on the clipboard (every run with its
 // inline styles, lists, a table) against our reader on the same content as RTF.
-//   pastebench [--runs N] [FILE.html]   median of N (default 5); without FILE a page is made
+//   pastebench [--runs N] [--rtf OUT] [FILE.html]   median of N (default 5); without FILE a page
+//   is made; --rtf writes the note the paste made, to compare pastes
 // The goal: the HTML paste takes under 1.5 × the RTF read.
 #include "richtext/pastedrichtext.h"
 #include "richtext/rtf/rtfreader.h"
@@ -75,10 +76,13 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     int runs = 5;
     QString html;
+    QString rtfOut;
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
         if (arg == QLatin1String("--runs") && i + 1 < argc) {
             runs = std::max(1, atoi(argv[++i]));
+        } else if (arg == QLatin1String("--rtf") && i + 1 < argc) {
+            rtfOut = QString::fromLocal8Bit(argv[++i]);
         } else {
             QFile f(arg);
             if (!f.open(QIODevice::ReadOnly)) {
@@ -101,6 +105,13 @@ int main(int argc, char **argv)
     pasted.setDefaultFont(note.defaultFont());
     QTextCursor(&pasted).insertFragment(pastedrichtext::keepable(data, note));
     const QByteArray rtf = rtf::writeRtf(pasted);
+    if (!rtfOut.isEmpty()) {
+        QFile out(rtfOut);
+        if (!out.open(QIODevice::WriteOnly) || out.write(rtf) != rtf.size()) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(rtfOut));
+            return 2;
+        }
+    }
 
     const double pasteMs = medianMs(runs, [&] {
         QTextDocument target;

@@ -1,7 +1,8 @@
 #include "richtext/copiedselection.h"
 
-CopiedSelection::CopiedSelection(QMimeData *toolkitData, const QString &plainText)
+CopiedSelection::CopiedSelection(QMimeData *toolkitData, const QString &plainText, const QStringList &pictureNames)
     : m_toolkit(toolkitData)
+    , m_pictures(pictureNames)
 {
     setText(plainText);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "richtext/rtf/picturestore.h"
+
 #include <QMimeData>
 
 #include <memory>
@@ -7,11 +9,11 @@
 // What a copy or a drag of a note's selection offers: the toolkit's own rich formats (made
 // only when a program asks for them) and, as plain text, ours. The toolkit's plain text keeps
 // the document's own marks and runs a table's cells together, and it would be written over
-// ours when its rich formats are made.
+// ours when its rich formats are made. The pictures it names stay in memory while it lives.
 class CopiedSelection : public QMimeData {
     Q_OBJECT
 public:
-    CopiedSelection(QMimeData *toolkitData, const QString &plainText);
+    CopiedSelection(QMimeData *toolkitData, const QString &plainText, const QStringList &pictureNames = {});
     ~CopiedSelection() override;
 
     QStringList formats() const override;
@@ -22,4 +24,5 @@ protected:
 
 private:
     std::unique_ptr<QMimeData> m_toolkit;
+    rtf::PictureHold m_pictures;
 };

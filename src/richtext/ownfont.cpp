@@ -58,6 +58,8 @@ void giveTextItsOwnFont(QTextDocument &document, const QFont &base)
     if (undo)
         document.setUndoRedoEnabled(false);
     QTextCursor c(&document);
+    // One edit block: a cursor outside one lays the paragraph out at every move to find its x.
+    c.beginEditBlock();
     for (const Run &run : runs) {
         c.setPosition(run.start);
         if (run.length == 0) {
@@ -67,6 +69,7 @@ void giveTextItsOwnFont(QTextDocument &document, const QFont &base)
         c.setPosition(run.start + run.length, QTextCursor::KeepAnchor);
         c.setCharFormat(run.format);
     }
+    c.endEditBlock();
     if (undo)
         document.setUndoRedoEnabled(true);
 }

@@ -2,6 +2,7 @@
 
 #include "richtext/notepictures.h"
 #include "richtext/ownfont.h"
+#include "richtext/pastedstyles.h"
 #include "richtext/rtf/picturestore.h"
 #include "richtext/rtf/rtfreader.h"
 #include "richtext/rtf/rtfwriter.h"
@@ -96,10 +97,12 @@ void toNoteTerms(QTextDocument &document)
                 f.clearForeground();
             if (f.hasProperty(QTextFormat::BackgroundBrush) && !shownColor(f.background()))
                 f.clearBackground();
-            runs.push_back({fragment.position(), fragment.length(), f});
+            if (f != fragment.charFormat())
+                runs.push_back({fragment.position(), fragment.length(), f});
         }
     }
     QTextCursor c(&document);
+    c.beginEditBlock(); // no layout at every move of the cursor
     for (const Run &run : runs) {
         c.setPosition(run.start);
         c.setPosition(run.start + run.length, QTextCursor::KeepAnchor);
@@ -116,6 +119,7 @@ void toNoteTerms(QTextDocument &document)
         }
         c.setBlockFormat(f);
     }
+    c.endEditBlock();
     for (QTextList *list : lists) {
         QTextListFormat f = list->format();
         f.setIndent(0);
@@ -305,6 +309,7 @@ void givePicturesTheTextsFont(QTextDocument &document)
             }
         }
     QTextCursor c(&document);
+    c.beginEditBlock();
     for (size_t i = 0; i < pictures.size(); ++i) {
         const QTextCharFormat &font = before[i].hasProperty(QTextFormat::FontFamilies) ? before[i] : text;
         QTextCharFormat f;
@@ -313,6 +318,7 @@ void givePicturesTheTextsFont(QTextDocument &document)
         c.setPosition(pictures[i].first + pictures[i].second, QTextCursor::KeepAnchor);
         c.mergeCharFormat(f);
     }
+    c.endEditBlock();
 }
 
 } // namespace
@@ -349,7 +355,8 @@ QTextDocumentFragment keepable(const QMimeData &source, const QTextDocument &tar
         pasted.setDefaultFont(defaultFont);
         if (source.hasImage())
             pasted.beside = qvariant_cast<QImage>(source.imageData());
-        QTextCursor(&pasted).insertFragment(QTextDocumentFragment::fromHtml(offeredHtml(source), &pasted));
+        QTextCursor(&pasted).insertFragment(
+            QTextDocumentFragment::fromHtml(pastedstyles::trimmed(offeredHtml(source)), &pasted));
         leaveOutUncarried(pasted);
         toNoteTerms(pasted);
         fitTables(pasted, roomIn(target, paneWidth));

@@ -8,7 +8,9 @@
 #include "richtext/lazytextlayout.h"
 #include "richtext/notepictures.h"
 #include "richtext/pastedrichtext.h"
+#include "richtext/picturesweep.h"
 #include "richtext/plaintext.h"
+#include "richtext/rtf/picturestore.h"
 #include "richtext/rtf/rtfreader.h"
 #include "richtext/rtf/rtfwriter.h"
 
@@ -89,6 +91,7 @@ TRichEdit::TRichEdit(QWidget *parent)
     connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, &TRichEdit::restIdleLayout);
     installLayout(document());
     notepictures::drawPicturesOf(document()); // on the layout just installed
+    picturesweep::watch(document());
 }
 
 // ---- layout ---------------------------------------------------------------------------
@@ -710,6 +713,7 @@ void TRichEdit::Clear()
     if (nothingToUndo)
         document()->clearUndoRedoStacks();
     document()->setModified(true);
+    picturesweep::sweepSoon();
 }
 
 bool TRichEdit::Modified() const
@@ -979,6 +983,8 @@ void TRichEdit::adoptDocument(QTextDocument *fresh)
     if (old && old->parent() == this)
         delete old.data();
     moveCursor(QTextCursor::Start);
+    picturesweep::watch(fresh);
+    picturesweep::sweepSoon();
 }
 
 void TRichEdit::loadBytes(const QByteArray &bytes)
@@ -1154,7 +1160,10 @@ void TRichEdit::PasteAsPlainText()
 
 QMimeData *TRichEdit::createMimeDataFromSelection() const
 {
-    auto *data = new CopiedSelection(QTextEdit::createMimeDataFromSelection(), plaintext::ofSelection(textCursor()));
+    const QTextCursor selection = textCursor();
+    auto *data = new CopiedSelection(
+        QTextEdit::createMimeDataFromSelection(), plaintext::ofSelection(selection),
+        rtf::pictureNamesBetween(*document(), selection.selectionStart(), selection.selectionEnd()));
     notepictures::addSelectedPicture(textCursor(), data);
     return data;
 }

@@ -42,6 +42,26 @@ QRect pictureRect(TRichEdit &pane)
     return QRect(QPoint(before.left(), after.top()), QPoint(after.left(), after.bottom()));
 }
 
+QString pictureNameIn(const TRichEdit &pane)
+{
+    QTextCursor c(pane.document());
+    c.setPosition(picturePosition(pane) + 1);
+    return c.charFormat().toImageFormat().name();
+}
+
+void deleteAll(TRichEdit &pane)
+{
+    pane.SelectAll();
+    QTest::keyClick(pane.viewport(), Qt::Key_Delete);
+}
+
+// Whether the store still has the picture's bytes, once the sweeps asked for have run.
+bool stillKept(const QString &name)
+{
+    QCoreApplication::processEvents();
+    return !rtf::pictureGroupNamed(name).isEmpty();
+}
+
 } // namespace
 
 class TestPictures : public QObject {
@@ -53,6 +73,8 @@ private slots:
     void clickSelectsPictureForDeleteAndCopy();
     void widePictureFitsThePane();
     void tabGoesFromCellToCell();
+    void pictureForgottenOnlyWhenNothingBringsItBack();
+    void copiedPictureOutlivesItsNote();
 };
 
 void TestPictures::pasteImageFromClipboard_data()
@@ -176,6 +198,63 @@ void TestPictures::tabGoesFromCellToCell()
     QVERIFY(pane.Text().contains(u'\t'));
     QVERIFY(!pane.Text().contains(u"a\t"_qs));
     QVERIFY(pane.Text().contains(u"xb"_qs));
+}
+
+void TestPictures::pictureForgottenOnlyWhenNothingBringsItBack()
+{
+    const QByteArray note = noteWithPicture(QSize(24, 16));
+    const QByteArray group = rtf::pictureGroup(pngOf(QSize(24, 16), Qt::red), false, QSize(24, 16), QSizeF(24, 16));
+    TRichEdit first;
+    TRichEdit second;
+    first.loadBytes(note);
+    second.loadBytes(note);
+    const QString name = pictureNameIn(first);
+    QVERIFY(name.startsWith(QLatin1String(rtf::pictureScheme)));
+    QCOMPARE(pictureNameIn(second), name); // the same bytes, the same picture
+
+    // gone from one note and its undo history: the other note still shows it
+    deleteAll(first);
+    first.document()->clearUndoRedoStacks();
+    QVERIFY(stillKept(name));
+    QVERIFY(!rtf::pictureImage(name).isNull());
+    QVERIFY(second.toRtf().contains(group));
+
+    // deleted from the other note too, but its undo brings it back
+    deleteAll(second);
+    first.Clear();
+    first.document()->clearUndoRedoStacks(); // a sweep with the undo step in the other note
+    QVERIFY(stillKept(name));
+    second.Undo();
+    QVERIFY(second.toRtf().contains(group));
+
+    // nothing can bring it back: its bytes and its decoded image leave memory
+    deleteAll(second);
+    second.document()->clearUndoRedoStacks();
+    QVERIFY(!stillKept(name));
+    QVERIFY(rtf::pictureImage(name).isNull());
+    // read again, it is a picture as before
+    first.loadBytes(note);
+    QVERIFY(first.toRtf().contains(group));
+}
+
+void TestPictures::copiedPictureOutlivesItsNote()
+{
+    const QByteArray group = rtf::pictureGroup(pngOf(QSize(20, 12), Qt::blue), false, QSize(20, 12), QSizeF(20, 12));
+    TRichEdit pane;
+    pane.loadBytes("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 a " + group + " b\\par}");
+    const QString name = pictureNameIn(pane);
+    pane.setSelection(picturePosition(pane), 1);
+    pane.CopyToClipboard();
+    deleteAll(pane);
+    pane.document()->clearUndoRedoStacks();
+    QVERIFY(stillKept(name));
+    pane.PasteFromClipboard();
+    QVERIFY(pane.toRtf().contains(group));
+    // once the clipboard holds something else, only the note's text keeps it
+    QApplication::clipboard()->setText(QStringLiteral("other"));
+    deleteAll(pane);
+    pane.document()->clearUndoRedoStacks();
+    QVERIFY(!stillKept(name));
 }
 
 QTEST_MAIN(TestPictures)

@@ -7,6 +7,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPixmap>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFormat>
 #include <QUrl>
@@ -29,6 +30,8 @@ struct Store {
     QHash<QByteArray, QString> nameOfGroup;
     QHash<QString, QByteArray> groupOfName;
     qint64 next = 1;
+    // Names held by copies (PictureHold), with how many hold each.
+    QHash<QString, int> held;
     // Recently painted pictures, most recent first; bounded by the bytes they take.
     std::list<Decoded> decoded;
     qint64 decodedBytes = 0;
@@ -111,6 +114,91 @@ void forgetPictures()
     s.groupOfName.clear();
     s.decoded.clear();
     s.decodedBytes = 0;
+}
+
+void addPictureNamesOf(const QTextDocument &document, QSet<QString> *names)
+{
+    const QLatin1String scheme(pictureScheme);
+    if (document.isUndoAvailable() || document.isRedoAvailable()) {
+        for (const QTextFormat &format : document.allFormats())
+            if (format.isImageFormat())
+                if (const QString name = format.toImageFormat().name(); name.startsWith(scheme))
+                    names->insert(name);
+        return;
+    }
+    for (const QString &name : pictureNamesBetween(document, 0, document.characterCount()))
+        names->insert(name);
+}
+
+QStringList pictureNamesBetween(const QTextDocument &document, int from, int to)
+{
+    const QLatin1String scheme(pictureScheme);
+    QStringList names;
+    for (QTextBlock block = document.findBlock(from); block.isValid() && block.position() < to; block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.position() + fragment.length() <= from || fragment.position() >= to)
+                continue;
+            if (const QTextCharFormat f = fragment.charFormat(); f.isImageFormat())
+                if (const QString name = f.toImageFormat().name(); name.startsWith(scheme) && !names.contains(name))
+                    names << name;
+        }
+    return names;
+}
+
+bool holdsPictures()
+{
+    Store &s = store();
+    QMutexLocker lock(&s.mutex);
+    return !s.groupOfName.isEmpty() || !s.decoded.empty();
+}
+
+int forgetPicturesExcept(const QSet<QString> &live)
+{
+    Store &s = store();
+    QMutexLocker lock(&s.mutex);
+    const auto kept = [&](const QString &name) { return live.contains(name) || s.held.contains(name); };
+    int forgotten = 0;
+    for (auto it = s.groupOfName.begin(); it != s.groupOfName.end();) {
+        if (kept(it.key())) {
+            ++it;
+            continue;
+        }
+        s.nameOfGroup.remove(it.value());
+        it = s.groupOfName.erase(it);
+        ++forgotten;
+    }
+    for (auto it = s.decoded.begin(); it != s.decoded.end();) {
+        if (kept(it->name)) {
+            ++it;
+            continue;
+        }
+        s.decodedBytes -= it->image.sizeInBytes();
+        it = s.decoded.erase(it);
+    }
+    if (forgotten > 0) {
+        s.nameOfGroup.squeeze();
+        s.groupOfName.squeeze();
+    }
+    return forgotten;
+}
+
+PictureHold::PictureHold(const QStringList &names)
+    : m_names(names)
+{
+    Store &s = store();
+    QMutexLocker lock(&s.mutex);
+    for (const QString &name : m_names)
+        ++s.held[name];
+}
+
+PictureHold::~PictureHold()
+{
+    Store &s = store();
+    QMutexLocker lock(&s.mutex);
+    for (const QString &name : m_names)
+        if (auto it = s.held.find(name); it != s.held.end() && --it.value() <= 0)
+            s.held.erase(it);
 }
 
 QTextImageFormat pictureFormat(const QString &name, QSizeF shown)

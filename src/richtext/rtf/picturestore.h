@@ -2,9 +2,11 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QSet>
 #include <QSize>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 #include <QTextFormat>
 
 class QTextDocument;
@@ -36,6 +38,30 @@ QImage pictureImage(const QString &name, QSize fit = QSize(), QString *label = n
 
 // Forgets every picture (for tools that read many unrelated files, such as the fuzzer).
 void forgetPictures();
+
+// The names of our pictures and kept groups a document can still bring back: those in its
+// text and, while it has undo or redo steps, every one it has held (a document keeps the
+// formats of removed text for its undo steps).
+void addPictureNamesOf(const QTextDocument &document, QSet<QString> *names);
+// The names of our pictures in [from, to) of a document.
+QStringList pictureNamesBetween(const QTextDocument &document, int from, int to);
+// Whether any picture or kept group is in memory.
+bool holdsPictures();
+// Forgets the pictures named neither in `live` nor by a living PictureHold, with their decoded
+// images; the number forgotten. Their names are never given again.
+int forgetPicturesExcept(const QSet<QString> &live);
+
+// Keeps the named pictures while it lives: copied text that names them can be pasted later.
+class PictureHold {
+public:
+    explicit PictureHold(const QStringList &names);
+    ~PictureHold();
+    PictureHold(const PictureHold &) = delete;
+    PictureHold &operator=(const PictureHold &) = delete;
+
+private:
+    QStringList m_names;
+};
 
 // An image format showing the named picture at `shown` pixels (96 per inch).
 QTextImageFormat pictureFormat(const QString &name, QSizeF shown);
