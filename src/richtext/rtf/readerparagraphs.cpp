@@ -168,7 +168,6 @@ void Reader::endParagraph()
 {
     flushText();
     commitParagraph();
-    m_cellPending = 0;
     // A link ends with its paragraph: one address per paragraph of a long field result would
     // make the written file grow with the square of the input.
     for (auto it = m_stack.rbegin(); it != m_stack.rend() && it->ch.link >= 0; ++it) {
@@ -182,17 +181,18 @@ void Reader::endParagraph()
 void Reader::commitParagraph()
 {
     const ParaProps &p = st().para;
-    if (p.inTable) { // ends with its cell
-        m_cellParagraphs.push_back(takeParagraph());
+    if (const int depth = paragraphDepth()) { // ends with its cell
+        closeDeeper(depth);
+        CellParagraph paragraph = takeParagraph();
+        level(depth).cell.push_back(std::move(paragraph));
         return;
     }
-    if (rowPending()) { // a row without its \row: still a row, this paragraph follows it
+    if (tableOpen()) { // the table ends here (a row without its \row is still a row)
         std::vector<std::pair<QString, QTextCharFormat>> runs;
         runs.swap(m_runs);
-        endRow();
+        endTable();
         m_runs.swap(runs);
     }
-    m_table = nullptr;
     const QTextBlockFormat format = blockFormat(p);
     // an empty line keeps the size of its mark
     const QTextCharFormat mark = m_runs.empty() ? charFormat(st().ch) : QTextCharFormat();
