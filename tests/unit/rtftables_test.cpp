@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 QString tableLayout(const QTextDocument &doc, QTextTable *table);
@@ -81,7 +83,6 @@ struct TableCase {
     const char *name;
     QByteArray rtf; // the body, inside {\rtf1 …}
     QString layout;
-    bool libreOfficeAgrees = true; // false: LibreOffice reads the nonsense in its own way
 };
 
 void PrintTo(const TableCase &c, std::ostream *os)
@@ -117,17 +118,17 @@ const TableCase tableCases[] = {
     {"ShortRowEndsWithAWideCell", plainRow + "\\trowd\\cellx1000\\cellx2000\\pard\\intbl a\\cell b\\cell\\row ",
      u"[c][d][e]/[a][b 1x2]"_qs},
     // Merges that make no sense: each cell stays a cell, no text is lost.
-    {"MergeLeftOfTheFirstCell", "\\trowd\\clmrg\\cellx1000\\cellx2000\\pard\\intbl a\\cell b\\cell\\row ", u"[a][b]"_qs, false},
-    {"MergeUpInTheFirstRow", "\\trowd\\clvmrg\\cellx1000\\cellx2000\\pard\\intbl a\\cell b\\cell\\row ", u"[a][b]"_qs, false},
+    {"MergeLeftOfTheFirstCell", "\\trowd\\clmrg\\cellx1000\\cellx2000\\pard\\intbl a\\cell b\\cell\\row ", u"[a][b]"_qs},
+    {"MergeUpInTheFirstRow", "\\trowd\\clvmrg\\cellx1000\\cellx2000\\pard\\intbl a\\cell b\\cell\\row ", u"[a][b]"_qs},
     {"MergeUpIntoACellOfAnotherWidth", plainRow + "\\trowd\\clvmrg\\cellx2000\\cellx3000\\pard\\intbl a\\cell b\\cell\\row ",
-     u"[c][d][e]/[a 1x2][b]"_qs, false},
+     u"[c][d][e]/[a 1x2][b]"_qs},
     {"MergedCellsTextJoinsTheFirst", "\\trowd\\clmgf\\cellx1000\\clmrg\\cellx2000\\pard\\intbl a\\cell z\\cell\\row "
                                      "\\trowd\\cellx1000\\cellx2000\\pard\\intbl c\\cell d\\cell\\row ",
      u"[a z 1x2]/[c][d]"_qs},
     {"EdgesGoingBackwards", "\\trowd\\cellx3000\\cellx1000\\cellx500\\pard\\intbl a\\cell b\\cell x\\cell\\row ",
-     u"[a][b][x]"_qs, false},
-    {"MoreCellsThanEdges", "\\trowd\\cellx1000\\pard\\intbl a\\cell b\\cell x\\cell\\row ", u"[a][b][x]"_qs, false},
-    {"RowWithoutItsRow", "\\trowd\\cellx1000\\cellx2000\\pard\\intbl a\\cell b\\cell\\pard\\par ", u"[a][b]"_qs, false},
+     u"[a][b][x]"_qs},
+    {"MoreCellsThanEdges", "\\trowd\\cellx1000\\pard\\intbl a\\cell b\\cell x\\cell\\row ", u"[a][b][x]"_qs},
+    {"RowWithoutItsRow", "\\trowd\\cellx1000\\cellx2000\\pard\\intbl a\\cell b\\cell\\pard\\par ", u"[a][b]"_qs},
     // Tables in cells.
     {"NestedTable", "\\trowd\\cellx4000\\cellx8000\\pard\\intbl\\itap2 a\\nestcell b\\nestcell"
                     "{\\*\\nesttableprops\\trowd\\cellx1000\\cellx2000\\nestrow}{\\nonesttables\\par}"
@@ -185,8 +186,27 @@ TEST(RtfTablesDepth, DeepNestingIsLimited)
     EXPECT_EQ(layout(again).toStdString(), layout(doc).toStdString());
 }
 
-// LibreOffice reads the tables we write with as many tables and cells as the originals.
-TEST(RtfTablesLibreOffice, SameCellsAsTheOriginal)
+// The tables and cells of a document, nested ones included, as "tables/cells".
+QString tableCounts(QTextFrame *frame)
+{
+    int tables = 0, cells = 0;
+    std::function<void(QTextFrame *)> walk = [&](QTextFrame *f) {
+        if (auto *t = qobject_cast<QTextTable *>(f)) {
+            ++tables;
+            for (int r = 0; r < t->rows(); ++r)
+                for (int c = 0; c < t->columns(); ++c)
+                    cells += t->cellAt(r, c).row() == r && t->cellAt(r, c).column() == c;
+        }
+        for (QTextFrame *child : f->childFrames())
+            walk(child);
+    };
+    walk(frame);
+    return QStringLiteral("%1/%2").arg(tables).arg(cells);
+}
+
+// LibreOffice reads the tables we write with the tables and cells the pane shows: merged
+// cells as one, nested tables as tables.
+TEST(RtfTablesLibreOffice, SameTablesAndCellsAsThePane)
 {
     const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
     if (soffice.isEmpty())
@@ -194,34 +214,24 @@ TEST(RtfTablesLibreOffice, SameCellsAsTheOriginal)
     QTemporaryDir work;
     ASSERT_TRUE(work.isValid());
     QStringList inputs;
+    std::vector<QString> shown;
     for (const TableCase &c : tableCases) {
-        if (!c.libreOfficeAgrees)
-            continue;
         QTextDocument doc;
         ASSERT_TRUE(rtf::readRtf(document(c.rtf), &doc));
-        for (const auto &[suffix, bytes] :
-             {std::pair{"-original", document(c.rtf)}, {"-written", rtf::writeRtf(doc)}}) {
-            QFile f(work.filePath(QLatin1String(c.name) + QLatin1String(suffix) + u".rtf"_qs));
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(bytes);
-            inputs << f.fileName();
-        }
+        shown.push_back(tableCounts(doc.rootFrame()));
+        QFile f(work.filePath(QLatin1String(c.name) + u".rtf"_qs));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(rtf::writeRtf(doc));
+        inputs << f.fileName();
     }
     ASSERT_TRUE(rtftest::convertWithLibreOffice(soffice, work.filePath(u"profile"_qs), u"html:HTML (StarWriter)"_qs,
                                                 work.filePath(u"html"_qs), inputs));
-    auto count = [&](const QString &name, const char *tag) {
-        const QByteArray html = rtftest::readFile(work.filePath(u"html/"_qs + name + u".html"_qs));
-        return html.isEmpty() ? -1 : int(html.count(tag));
-    };
-    for (const TableCase &c : tableCases) {
-        if (!c.libreOfficeAgrees)
-            continue;
-        SCOPED_TRACE(c.name);
-        const QString original = QLatin1String(c.name) + u"-original"_qs,
-                      written = QLatin1String(c.name) + u"-written"_qs;
-        ASSERT_GE(count(original, "<td"), 1);
-        EXPECT_EQ(count(written, "<td"), count(original, "<td"));
-        EXPECT_EQ(count(written, "<table"), count(original, "<table"));
+    for (size_t i = 0; i < std::size(tableCases); ++i) {
+        const QByteArray html =
+            rtftest::readFile(work.filePath(u"html/"_qs + QLatin1String(tableCases[i].name) + u".html"_qs));
+        EXPECT_EQ(QStringLiteral("%1/%2").arg(html.count("<table")).arg(html.count("<td")).toStdString(),
+                  shown[i].toStdString())
+            << tableCases[i].name;
     }
 }
 

@@ -96,6 +96,7 @@ void Reader::destination(Kw kw, const char *wordAt)
         s.para.pnStyle = QTextListFormat::ListDecimal;
         s.para.pnBefore.clear();
         s.para.pnAfter.clear();
+        s.para.pnStart = 1;
         break;
     case Kw::PnTextBefore:
         s.dest = Dest::PnTextBefore;

@@ -69,6 +69,7 @@ struct KeywordTable {
             {"pnlvl", Kw::PnLvl}, {"pndec", Kw::PnDec}, {"pnucltr", Kw::PnUcLtr}, {"pnlcltr", Kw::PnLcLtr},
             {"pnucrm", Kw::PnUcRm}, {"pnlcrm", Kw::PnLcRm},
             {"listid", Kw::ListId}, {"levelnfc", Kw::LevelNfc}, {"levelnfcn", Kw::LevelNfc},
+            {"pnstart", Kw::PnStart}, {"levelstartat", Kw::LevelStartAt},
         };
         // clang-format on
         map.reserve(std::size(entries) * 2);

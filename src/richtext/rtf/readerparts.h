@@ -77,7 +77,8 @@ enum class Kw : unsigned char {
     // paragraphs
     Par, Page, Sect, Pard, Li, Ri, Fi, Sb, Sa, Sl, SlMult, Ql, Qc, Qr, Qj, RtlPar, LtrPar, Tx, Tqr, Tqc, Tqdec,
     // lists: paragraph numbering (Word 6 form) and the list table
-    Ls, Ilvl, PnLvlBullet, PnLvlBody, PnLvlCont, PnLvl, PnDec, PnUcLtr, PnLcLtr, PnUcRm, PnLcRm, ListId, LevelNfc,
+    Ls, Ilvl, PnLvlBullet, PnLvlBody, PnLvlCont, PnLvl, PnDec, PnUcLtr, PnLcLtr, PnUcRm, PnLcRm, PnStart, ListId,
+    LevelNfc, LevelStartAt,
     // tables
     InTable, Cell, Row, NestCell, NestRow, TableRowDefaults, CellX, Itap, ClMgf, ClMrg, ClVmgf, ClVmrg,
     Count
@@ -101,7 +102,7 @@ constexpr WordKind kindOf(Kw kw)
         return WordKind::Special;
     if (kw <= Kw::Tqdec)
         return WordKind::Paragraph;
-    if (kw <= Kw::LevelNfc)
+    if (kw <= Kw::LevelStartAt)
         return WordKind::List;
     return WordKind::Table;
 }
@@ -177,6 +178,7 @@ struct ParaProps {
     signed char pnStyle = QTextListFormat::ListDecimal;
     int listOverride = 0; // \ls
     int listLevel = 0;    // \ilvl
+    int pnStart = 1;      // \pnstart
     QString pnBefore, pnAfter;
     QList<QTextOption::Tab> tabs;
     bool operator==(const ParaProps &) const = default;
@@ -203,6 +205,7 @@ struct Font {
 
 struct ListLevelDef {
     int numberFormat = 0; // \levelnfc
+    int startAt = 1;      // \levelstartat
 };
 struct ListDef {
     int id = 0;
@@ -249,6 +252,7 @@ void insertTableModel(QTextCursor &cursor, TableModel &table, int depth);
 struct ListKey {
     ListKind kind;
     int style;
+    int start; // not part of the key: a list's items may each restate it
     int listOverride;
     int level;
     QString before, after;

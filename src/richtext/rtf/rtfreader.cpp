@@ -297,6 +297,7 @@ void Reader::closeGroup()
                 parent.para.pnStyle = closing.para.pnStyle;
                 parent.para.pnBefore = closing.para.pnBefore;
                 parent.para.pnAfter = closing.para.pnAfter;
+                parent.para.pnStart = closing.para.pnStart;
             }
         }
     }

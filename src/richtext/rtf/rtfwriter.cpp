@@ -1,5 +1,6 @@
 #include "richtext/rtf/rtfwriter.h"
 
+#include "richtext/rtf/listnumbers.h"
 #include "richtext/rtf/picturestore.h"
 
 #include <QColor>
@@ -503,7 +504,9 @@ QByteArray Writer::listTables() const
             break;
         }
         lists += "\r\n{\\list\\listtemplateid" + id + "\\listsimple{\\listlevel\\levelnfc" + QByteArray::number(nfc) +
-                 "\\leveljc0\\levelstartat1\\levelfollow0" +
+                 "\\leveljc0\\levelstartat" +
+                 QByteArray::number(f.hasProperty(listStartProperty) ? f.intProperty(listStartProperty) : 1) +
+                 "\\levelfollow0" +
                  (nfc == 23 ? "{\\leveltext\\'01\\u8226 ?;}{\\levelnumbers;}"
                             : "{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}") +
                  "}\\listid" + id + "}";
@@ -528,7 +531,7 @@ void Writer::listLabel(const QTextBlock &block, QTextList *list, bool restated)
     } else {
         word("\\f", m_current.font);
         m_needSpace = true;
-        text(list->itemText(block));
+        text(listItemText(block));
         m_out.append("\\tab}");
     }
     if (first) {
@@ -557,7 +560,7 @@ void Writer::listLabel(const QTextBlock &block, QTextList *list, bool restated)
             m_out.append("{\\*\\pn\\pnlvlbody\\pnf");
             number(m_current.font);
             m_out.append("\\pnindent0\\pnstart");
-            number(list->itemNumber(block) + 1);
+            number(listItemNumber(block));
             m_out.append(style);
             if (!lf.numberPrefix().isEmpty()) {
                 m_out.append("{\\pntxtb");
