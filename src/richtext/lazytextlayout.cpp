@@ -1,6 +1,7 @@
 #include "richtext/lazytextlayout.h"
 
 #include "richtext/longparagraph.h"
+#include "richtext/rtf/listnumbers.h"
 
 #include <QElapsedTimer>
 #include <QFontMetricsF>
@@ -789,7 +790,7 @@ void LazyTextLayout::drawListMarker(QPainter *painter, const QTextBlock &block, 
         const double side = metrics.lineSpacing() / 3;
         size = QSizeF(side, side);
     } else {
-        text = list->itemText(block);
+        text = rtf::listItemText(block);
         size = QSizeF(metrics.horizontalAdvance(text), metrics.height());
     }
     const double space = metrics.horizontalAdvance(QLatin1Char(' '));

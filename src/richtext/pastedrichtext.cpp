@@ -2,6 +2,7 @@
 
 #include "richtext/notepictures.h"
 #include "richtext/ownfont.h"
+#include "richtext/pastedlistnumbers.h"
 #include "richtext/pastedstyles.h"
 #include "richtext/rtf/picturestore.h"
 #include "richtext/rtf/rtfreader.h"
@@ -355,8 +356,9 @@ QTextDocumentFragment keepable(const QMimeData &source, const QTextDocument &tar
         pasted.setDefaultFont(defaultFont);
         if (source.hasImage())
             pasted.beside = qvariant_cast<QImage>(source.imageData());
-        QTextCursor(&pasted).insertFragment(
-            QTextDocumentFragment::fromHtml(pastedstyles::trimmed(offeredHtml(source)), &pasted));
+        const QString html = offeredHtml(source);
+        QTextCursor(&pasted).insertFragment(QTextDocumentFragment::fromHtml(pastedstyles::trimmed(html), &pasted));
+        keepListNumbers(pasted, html);
         leaveOutUncarried(pasted);
         toNoteTerms(pasted);
         fitTables(pasted, roomIn(target, paneWidth));

@@ -13,6 +13,7 @@
 #include "richtext/rtf/picturestore.h"
 #include "richtext/rtf/rtfreader.h"
 #include "richtext/rtf/rtfwriter.h"
+#include "richtext/startedlistlabels.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -24,6 +25,8 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -1063,6 +1066,19 @@ void TRichEdit::setTextMargins(int leftRight, int topBottom)
 }
 
 // ---- events ---------------------------------------------------------------------------
+
+void TRichEdit::paintEvent(QPaintEvent *event)
+{
+    QTextEdit::paintEvent(event);
+    // Qt's layout counts every list from 1; the pane's own layout draws started lists itself.
+    if (lazyLayout() || !startedlistlabels::anyIn(*document()))
+        return;
+    QPainter painter(viewport());
+    painter.setBackground(viewport()->palette().brush(QPalette::Base));
+    painter.setPen(QPen(viewport()->palette().brush(QPalette::Text), 1));
+    const QPointF offset(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
+    startedlistlabels::paint(painter, *document(), offset, event->rect());
+}
 
 void TRichEdit::focusOutEvent(QFocusEvent *event)
 {

@@ -121,7 +121,8 @@ class PastedHtmlOpensNothing(ClipboardCase):
 
 
 # A page with what people copy: headings, bold and coloured text, a bullet list, a numbered list
-# with a nested level, a 3 x 4 table with a merged cell, a picture and a link.
+# with a nested level, a numbered list that starts at 5, a 3 x 4 table with a merged cell, a
+# picture and a link.
 def fixture_page(picture_png):
     picture = base64.b64encode(picture_png).decode()
     return f"""<!DOCTYPE html>
@@ -134,6 +135,8 @@ def fixture_page(picture_png):
 <ul><li>Boots</li><li>Gloves</li><li>Scarf</li></ul>
 <ol><li>Book train</li><li>Book hotel<ol><li>Ask for quiet room</li><li>Late arrival</li></ol></li>
 <li>Pay deposit</li></ol>
+<p>On the way</p>
+<ol start="5"><li>Check in</li><li>Check out</li></ol>
 <table border="1" style="width:900px">
 <tr><th>Day</th><th>Place</th><th>Cost</th></tr>
 <tr><td>Monday</td><td>Basel</td><td>120</td></tr>
@@ -146,7 +149,7 @@ def fixture_page(picture_png):
 
 
 LABELS = ["Boots", "Gloves", "Scarf", "Book train", "Book hotel", "Ask for quiet room", "Late arrival",
-          "Pay deposit"]
+          "Pay deposit", "Check in", "Check out"]
 CELLS = ["Day", "Place", "Cost", "Monday", "Basel", "120", "Tuesday", "Lucerne and back", "Wednesday", "Bern",
          "95"]
 
@@ -170,16 +173,16 @@ def libreoffice_profile(root):
     return "file://" + root
 
 
-def libreoffice_text(rtf_path, outdir):
-    """The note as LibreOffice reads it, as text (list labels included)."""
+def libreoffice_text(rtf_path, outdir, kind="txt:Text (encoded):UTF8", suffix=".txt"):
+    """The note as LibreOffice reads it, as text (list labels included) or as another kind."""
     profile = tempfile.mkdtemp(prefix="lo-profile-")
     try:
         subprocess.run(["soffice", f"-env:UserInstallation=file://{profile}", "--headless", "--convert-to",
-                        "txt:Text (encoded):UTF8", "--outdir", outdir, rtf_path],
+                        kind, "--outdir", outdir, rtf_path],
                        check=True, capture_output=True, timeout=180)
     finally:
         shutil.rmtree(profile, ignore_errors=True)
-    with open(os.path.join(outdir, os.path.splitext(os.path.basename(rtf_path))[0] + ".txt"),
+    with open(os.path.join(outdir, os.path.splitext(os.path.basename(rtf_path))[0] + suffix),
               encoding="utf-8-sig") as f:
         return f.read()
 
@@ -244,6 +247,13 @@ class CopiedFromRealPrograms(ClipboardCase):
             self.assertNotEqual(line, item, "no label before " + item + " in:\n" + text)
         for word in CELLS + ["Trip plan", "warm boots", "red gloves"]:
             self.assertIn(word, text)
+        # the numbered list that starts at 5 keeps its numbers
+        for number, item in (("5.", "Check in"), ("6.", "Check out")):
+            line = next((l for l in lines if l.endswith(item)), "")
+            self.assertTrue(line.startswith(number), f"{item} is numbered {line!r}, not {number}")
+        # the merged cell stays one cell: 3 + 3 + 2 + 3
+        html = libreoffice_text(copy, self.work, "html:HTML (StarWriter)", ".html").lower()
+        self.assertEqual(html.count("<td"), 11, "cells as LibreOffice reads the saved note")
         return saved
 
     def to_the_top(self, note):

@@ -1,7 +1,8 @@
 // libFuzzer target for the RTF writer on documents the reader never makes: the input is a
 // little program of edits (text in many scripts, character and paragraph formats, lists,
-// tables with merged cells, pictures, objects' placeholders, selections). The document is
-// written, whole and as a selection, and what is written must read back as RTF.
+// tables with merged cells and tables inside cells, fields' results, pictures, objects'
+// placeholders, selections). The document is written, whole and as a selection, and what is
+// written must read back as RTF.
 #include "richtext/rtf/picturestore.h"
 #include "richtext/rtf/rtfpicture.h"
 #include "richtext/rtf/rtfreader.h"
@@ -92,6 +93,8 @@ void edit(QTextCursor &cursor, Input &in)
             format.setFontFamilies({b & 128 ? QStringLiteral("Liberation Serif") : QStringLiteral("a{b}\\c;")});
         if (b & 128)
             format.setAnchorHref(QStringLiteral("http://example.org/") + textFrom(in));
+        if ((b & 20) == 20) // a field's result, its instruction kept as read
+            format.setProperty(rtf::fieldInstructionProperty, QByteArray("{\\*\\fldinst PAGE \\\\* MERGEFORMAT}"));
         cursor.insertText(textFrom(in), format);
         break;
     }

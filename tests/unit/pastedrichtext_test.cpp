@@ -2,22 +2,27 @@
 // only from what the paste carries, colours stay as shown, every list item keeps its label, the
 // richest format offered wins.
 #include "richtext/pastedrichtext.h"
+#include "richtext/rtf/listnumbers.h"
 #include "richtext/rtf/picturestore.h"
 #include "richtext/rtf/rtfpicture.h"
 #include "richtext/rtf/rtfreader.h"
 #include "richtext/rtf/rtfwriter.h"
+#include "rtftestsupport.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QMimeData>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QTextFrame>
 #include <QTextList>
+#include <QTextTable>
 
 #include <atomic>
 #include <fcntl.h>
@@ -231,7 +236,7 @@ TEST(PastedRichText, EveryListItemKeepsItsLabel)
                 continue;
             QTextList *list = block.textList();
             const bool bullet = list && list->format().style() == QTextListFormat::ListDisc;
-            out << (list ? (bullet ? QStringLiteral("•") : list->itemText(block)) + " " : QString()) + block.text();
+            out << (list ? (bullet ? QStringLiteral("•") : rtf::listItemText(block)) + " " : QString()) + block.text();
         }
         return out;
     };
@@ -251,6 +256,85 @@ TEST(PastedRichText, EveryListItemKeepsItsLabel)
     QTextDocument back;
     ASSERT_TRUE(rtf::readRtf(rtf::writeRtf(note), &back));
     EXPECT_EQ(labels(back), expected);
+}
+
+// Numbered lists keep their start, their style and the values their items name, in the pane
+// and in the note file.
+TEST(PastedRichText, ListsKeepTheirNumbers)
+{
+    QTextDocument note;
+    pasteHtml(QStringLiteral("<ol start=\"5\"><li>five</li><li>six</li></ol>"
+                             "<ol type=\"a\" start=\"3\"><li>c</li><li value=\"10\">j</li><li>k</li></ol>"
+                             "<ol type=\"I\"><li value=\"4\">four</li><li>five again</li></ol>"
+                             "<ul><li>bullet</li></ul><ol><li>one</li></ol>"),
+              note);
+    auto labels = [](const QTextDocument &document) {
+        QStringList out;
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+            if (QTextList *list = block.textList(); list && !block.text().isEmpty())
+                out << (list->format().style() == QTextListFormat::ListDisc ? u"•"_qs : rtf::listItemText(block)) +
+                           u' ' + block.text();
+        return out;
+    };
+    const QStringList expected = {"5. five",  "6. six",        "c. c",     "j. j",  "k. k",
+                                  "IV. four", "V. five again", "• bullet", "1. one"};
+    EXPECT_EQ(labels(note), expected);
+    const QByteArray written = rtf::writeRtf(note);
+    EXPECT_TRUE(written.contains("\\levelstartat5") && written.contains("\\levelstartat10")) << written.toStdString();
+    QTextDocument back;
+    ASSERT_TRUE(rtf::readRtf(written, &back));
+    EXPECT_EQ(labels(back), expected);
+
+    // LibreOffice reads the saved note with the same numbers.
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty())
+        GTEST_SKIP() << "LibreOffice (soffice) is not installed: its reading of the numbers is not checked";
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    QFile file(work.filePath(u"numbers.rtf"_qs));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(written);
+    file.close();
+    ASSERT_TRUE(rtftest::convertWithLibreOffice(soffice, work.filePath(u"profile"_qs), u"txt:Text (encoded):UTF8"_qs,
+                                                work.path(), {file.fileName()}));
+    QStringList theirs = QString::fromUtf8(rtftest::readFile(work.filePath(u"numbers.txt"_qs)))
+                             .split(u'\n', Qt::SkipEmptyParts);
+    for (QString &line : theirs)
+        line = line.simplified();
+    for (const QString &label : expected)
+        if (!label.startsWith(u"•"_qs))
+            EXPECT_TRUE(theirs.contains(label)) << label.toStdString() << " in " << theirs.join(u'|').toStdString();
+}
+
+// Cells spanning columns and rows arrive merged, and the note file keeps them merged.
+TEST(PastedRichText, SpanningCellsStayMerged)
+{
+    QTextDocument note;
+    pasteHtml(QStringLiteral("<table><tr><td colspan=\"2\">wide</td><td rowspan=\"2\">tall</td></tr>"
+                             "<tr><td>a</td><td>b</td></tr><tr><td>c</td><td>d</td><td>e</td></tr></table>"),
+              note);
+    auto spans = [](const QTextDocument &document) {
+        QStringList out;
+        for (QTextFrame *frame : document.rootFrame()->childFrames()) {
+            auto *table = qobject_cast<QTextTable *>(frame);
+            if (!table)
+                continue;
+            for (int r = 0; r < table->rows(); ++r)
+                for (int c = 0; c < table->columns(); ++c)
+                    if (const QTextTableCell cell = table->cellAt(r, c); cell.row() == r && cell.column() == c)
+                        out << QStringLiteral("%1 %2x%3")
+                                   .arg(document.toPlainText().mid(cell.firstPosition(),
+                                                                   cell.lastPosition() - cell.firstPosition()))
+                                   .arg(cell.rowSpan())
+                                   .arg(cell.columnSpan());
+        }
+        return out;
+    };
+    const QStringList expected = {"wide 1x2", "tall 2x1", "a 1x1", "b 1x1", "c 1x1", "d 1x1", "e 1x1"};
+    EXPECT_EQ(spans(note), expected);
+    QTextDocument back;
+    ASSERT_TRUE(rtf::readRtf(rtf::writeRtf(note), &back));
+    EXPECT_EQ(spans(back), expected);
 }
 
 // A word processor offers RTF beside HTML: the RTF is read, with our own reader.

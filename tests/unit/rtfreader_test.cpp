@@ -81,8 +81,6 @@ INSTANTIATE_TEST_SUITE_P(Syntax, RtfReaderText, ::testing::Values(
     TextCase{"BinDataMayHoldBracesAndNul", bytes("{\\rtf1 a{\\*\\blob\\bin4 }{\\\0}b{\\pict\\bin3 {{{}c}"), u"ab\uFFFCc"_qs},
     TextCase{"CellsAreParagraphsOfATable", R"({\rtf1\trowd\cellx1\cellx2\cellx3 a\cell b\cell c\cell\row\trowd\cellx1 \cell x\cell\cell\row})",
              u"\na\nb\nc\n\nx\n\n"_qs},
-    TextCase{"NestedTableFlattenedIntoItsCell", R"({\rtf1\trowd\cellx1 \intbl a\nestcell b\nestcell{\*\nesttableprops\trowd\cellx1\nestrow}c\cell\row})",
-             u"\na\tb\u2028c\n"_qs},
     TextCase{"PageAndSectAreParagraphEnds", R"({\rtf1 one\page two\sect three})", u"one\ntwo\nthree"_qs},
     TextCase{"FieldShowsItsResult", R"({\rtf1 see {\field{\*\fldinst{ PAGE }}{\fldrslt 7}} ok})", u"see 7 ok"_qs},
     TextCase{"FootnoteKeptUnseenAfterItsNumber", R"({\rtf1 note{\super\chftn{\footnote\chftn text}} end})", u"note1\uFFFC end"_qs},

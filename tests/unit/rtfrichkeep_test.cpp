@@ -186,20 +186,8 @@ TEST(RtfRichKeep, SavedNoteKeepsPicturesObjectsNotesHeadersAndFooters)
 // What LibreOffice still reads differently from the saved note, and why. Each of these names
 // something the note does not keep yet; once it does, the file leaves this table.
 const std::pair<const char *, const char *> knownShortfalls[] = {
-    {"ckeditor-ck4pastetools-imagewithhorizontalline",
-     "merged cells (\\clvmgf, \\clvmrg) are written as separate cells"},
-    {"devexpress-examples-mailmerge-mailmergeresult",
-     "merged cells (\\clvmgf, \\clvmrg) are written as separate cells"},
-    {"kota7-striprtf-table-libre", "a one-cell row left without its \\row is written with the table's three cells"},
-    {"pharmaverse-rtflite-example-baseline-char",
-     "rows of 1, 5 and 9 cells (spanning cells) become one table of 9 columns: empty cells are added"},
-    {"pharmaverse-rtflite-format-page-all-pages",
-     "rows with differing cell counts (spanning cells) become one table of the widest row: empty cells are added"},
-    {"phprtflite-phprtflite-nested_tables", "nested tables are written flattened into their outer cell"},
     {"phprtflite-phprtflite-footnotes",
      "the document's note numbering (\\ftnnar, \\aftnnrlc) is a page setting the note does not keep"},
-    {"phprtflite-phprtflite-formfields",
-     "fields keep their result but not their instruction: a drop-down's text stays as text"},
     {"phprtflite-phprtflite-images",
      "a first-page header (\\headerf) shows only with \\titlepg, a page setting the note does not keep"},
     {"ckeditor-ck4plo-multi_feature_document-lo6-chrome", "list levels below the first are written as the first"},

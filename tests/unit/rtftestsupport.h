@@ -2,6 +2,8 @@
 
 // Helpers shared by the RTF tests: where the corpus lives, and the text of a document as
 // LibreOffice's text export writes it (list labels in front of their items).
+#include "richtext/rtf/listnumbers.h"
+
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QDir>
@@ -103,7 +105,7 @@ inline QString textWithLabels(const QTextDocument &document)
             const auto style = list->format().style();
             const bool bullet = style == QTextListFormat::ListDisc || style == QTextListFormat::ListCircle ||
                                 style == QTextListFormat::ListSquare;
-            out += (bullet ? QStringLiteral("\u2022") : list->itemText(b)) + u' ';
+            out += (bullet ? QStringLiteral("\u2022") : rtf::listItemText(b)) + u' ';
         }
         out += b.text();
     }

@@ -1,5 +1,6 @@
 // The RTF writer: what a pane can hold survives a write and a read, the output has the
 // rich-edit shape, and a selection is written alone.
+#include "richtext/rtf/listnumbers.h"
 #include "richtext/rtf/rtfreader.h"
 #include "richtext/rtf/rtfwriter.h"
 
@@ -162,7 +163,7 @@ void expectSameNote(const QTextDocument &a, const QTextDocument &b)
         ASSERT_EQ(bool(x.textList()), bool(y.textList()));
         if (x.textList()) {
             EXPECT_EQ(x.textList()->format().style(), y.textList()->format().style());
-            EXPECT_EQ(x.textList()->itemText(x), y.textList()->itemText(y));
+            EXPECT_EQ(rtf::listItemText(x), rtf::listItemText(y));
         }
         if (x.text().isEmpty())
             EXPECT_EQ(lookOf(x.charFormat(), a.defaultFont()).points, lookOf(y.charFormat(), b.defaultFont()).points);

@@ -2,6 +2,7 @@
 // testing, caret movement and painting must agree with what is laid out, laid out or not.
 #include "richtext/lazytextlayout.h"
 #include "richtext/richedit.h"
+#include "richtext/rtf/listnumbers.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -52,10 +53,7 @@ struct Pane {
     int blockCount() const { return edit.document()->blockCount(); }
     // The block shown at the top of the viewport.
     int topBlock() const { return edit.cursorForPosition(QPoint(2, 2)).blockNumber(); }
-    void finishLayout()
-    {
-        QTRY_VERIFY_WITH_TIMEOUT(!layout()->hasPendingWork(), 60000);
-    }
+    void finishLayout() { QTRY_VERIFY_WITH_TIMEOUT(!layout()->hasPendingWork(), 60000); }
 };
 
 } // namespace
@@ -63,10 +61,7 @@ struct Pane {
 class LazyLayoutTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        QVERIFY2(TRichEdit::lazyLayoutEnabled(), "these tests are about the panes' own layout");
-    }
+    void initTestCase() { QVERIFY2(TRichEdit::lazyLayoutEnabled(), "these tests are about the panes' own layout"); }
 
     // Only what is shown is laid out when a long note is shown; the rest comes when idle.
     void laysOutWhatIsShownFirst()
@@ -98,20 +93,29 @@ private slots:
                 c.setBlockFormat(f);
             c.insertText(text);
         };
-        const QString longText = QStringLiteral("A paragraph long enough to be wrapped over several lines at this width, "
-                                                "with words of varied length and punctuation, again and again.");
+        const QString longText =
+            QStringLiteral("A paragraph long enough to be wrapped over several lines at this width, "
+                           "with words of varied length and punctuation, again and again.");
         block([](QTextBlockFormat &) {}, longText);
         block([](QTextBlockFormat &f) { f.setAlignment(Qt::AlignHCenter); }, QStringLiteral("Centred line"));
         block([](QTextBlockFormat &f) { f.setAlignment(Qt::AlignRight); }, longText);
         block([](QTextBlockFormat &f) { f.setAlignment(Qt::AlignJustify); }, longText);
-        block([](QTextBlockFormat &f) { f.setLeftMargin(40); f.setTextIndent(-20); f.setRightMargin(30); }, longText);
+        block(
+            [](QTextBlockFormat &f) {
+                f.setLeftMargin(40);
+                f.setTextIndent(-20);
+                f.setRightMargin(30);
+            },
+            longText);
         block([](QTextBlockFormat &f) { f.setTabPositions({QTextOption::Tab(120, QTextOption::LeftTab)}); },
               QStringLiteral("a\tb\tc"));
-        block([](QTextBlockFormat &f) {
-            f.setTopMargin(8);
-            f.setBottomMargin(200.0 / 15);
-            f.setLineHeight(115, QTextBlockFormat::ProportionalHeight);
-        }, longText);
+        block(
+            [](QTextBlockFormat &f) {
+                f.setTopMargin(8);
+                f.setBottomMargin(200.0 / 15);
+                f.setLineHeight(115, QTextBlockFormat::ProportionalHeight);
+            },
+            longText);
         block([](QTextBlockFormat &f) { f.setLineHeight(30, QTextBlockFormat::FixedHeight); }, longText);
         block([](QTextBlockFormat &) {}, QString());
         QTextCharFormat big;
@@ -121,7 +125,8 @@ private slots:
         c.insertText(QStringLiteral("and plain text after it in the same paragraph."), QTextCharFormat());
         block([](QTextBlockFormat &) {}, QStringLiteral("first item"));
         pane.setParagraphNumbering(Numbering::Bullet);
-        block([](QTextBlockFormat &) {}, QStringLiteral("second item of the list, long enough to wrap onto a line of its own"));
+        block([](QTextBlockFormat &) {},
+              QStringLiteral("second item of the list, long enough to wrap onto a line of its own"));
         QTextListFormat numbered;
         numbered.setStyle(QTextListFormat::ListDecimal);
         block([](QTextBlockFormat &) {}, QStringLiteral("numbered"));
@@ -140,7 +145,11 @@ private slots:
             const QPointF theirs = caretPoint(qt.get(), p);
             QVERIFY2(std::abs(ours.x() - theirs.x()) < 0.5 && std::abs(ours.y() - theirs.y()) < 0.5,
                      qPrintable(QStringLiteral("position %1: (%2, %3) here, (%4, %5) in Qt's layout")
-                                    .arg(p).arg(ours.x()).arg(ours.y()).arg(theirs.x()).arg(theirs.y())));
+                                    .arg(p)
+                                    .arg(ours.x())
+                                    .arg(ours.y())
+                                    .arg(theirs.x())
+                                    .arg(theirs.y())));
         }
     }
 
@@ -226,8 +235,10 @@ private slots:
         pane.finishLayout();
         QVERIFY(pane.edit.verticalScrollBar()->value() != value); // the estimates were off
         // The viewport moves by whole pixels and block heights are fractional: within a pixel.
-        QVERIFY2(std::abs(pane.edit.cursorRect().top() - caret.top()) <= 1 && pane.edit.cursorRect().x() == caret.x(),
-                 qPrintable(QStringLiteral("caret at %1 first, then at %2").arg(caret.top()).arg(pane.edit.cursorRect().top())));
+        QVERIFY2(
+            std::abs(pane.edit.cursorRect().top() - caret.top()) <= 1 && pane.edit.cursorRect().x() == caret.x(),
+            qPrintable(
+                QStringLiteral("caret at %1 first, then at %2").arg(caret.top()).arg(pane.edit.cursorRect().top())));
     }
 
     // A new width keeps the block at the top of the viewport there, in wrapped and in
@@ -322,7 +333,8 @@ private slots:
         QCOMPARE(doc->blockCount(), 502);
         QVERIFY(doc->documentLayout()->documentSize().height() > height);
         const QPointF caret = caretPoint(doc, pane.edit.textCursor().position());
-        QCOMPARE(doc->documentLayout()->hitTest(caret + QPointF(0.5, 2), Qt::FuzzyHit), pane.edit.textCursor().position());
+        QCOMPARE(doc->documentLayout()->hitTest(caret + QPointF(0.5, 2), Qt::FuzzyHit),
+                 pane.edit.textCursor().position());
         QVERIFY(pane.edit.viewport()->rect().contains(pane.edit.cursorRect()));
         pane.edit.undo();
         pane.edit.undo();
@@ -376,6 +388,51 @@ private slots:
         QVERIFY(pane.edit.viewport()->rect().contains(pane.edit.cursorRect()));
         pane.edit.setSelStart(5);
         QCOMPARE(pane.edit.cursorForPosition(pane.edit.cursorRect().center() + QPoint(1, 0)).position(), 5);
+    }
+
+    // A numbered list that starts at 5 shows 5., 6. in both layouts, the same way; its items'
+    // text is where an unstarted list's is.
+    void startedListsShowTheirNumbersInBothLayouts()
+    {
+        // The label beside the list's first item, and the item's text, as the pane draws them.
+        auto shots = [](bool withTable, int start) {
+            TRichEdit pane;
+            pane.resize(400, 300);
+            QTextCursor c(pane.document());
+            if (withTable) {
+                c.insertTable(1, 1);
+                c.movePosition(QTextCursor::End);
+            }
+            c.insertBlock();
+            QTextListFormat format;
+            format.setStyle(QTextListFormat::ListDecimal);
+            if (start != 1)
+                format.setProperty(rtf::listStartProperty, start);
+            c.createList(format);
+            const int item = c.position();
+            c.insertText(QStringLiteral("fifth"));
+            c.insertBlock();
+            c.insertText(QStringLiteral("sixth"));
+            pane.show();
+            if (!QTest::qWaitForWindowExposed(&pane))
+                return std::pair<QImage, QImage>();
+            if (withTable == bool(pane.lazyLayout()))
+                return std::pair<QImage, QImage>();
+            QTextCursor at(pane.document());
+            at.setPosition(item);
+            const QRect caret = pane.cursorRect(at);
+            const QImage shot = pane.viewport()->grab().toImage();
+            return std::pair(shot.copy(0, caret.top(), caret.left() - 1, 2 * caret.height()),
+                             shot.copy(caret.right() + 1, caret.top(), 100, 2 * caret.height()));
+        };
+        const auto [lazyStarted, lazyText] = shots(false, 5);
+        const auto [qtStarted, qtText] = shots(true, 5);
+        const auto [qtFromOne, qtTextFromOne] = shots(true, 1);
+        QVERIFY2(!lazyStarted.isNull() && !qtStarted.isNull(), "a pane did not show, or not with the layout asked for");
+        QCOMPARE(qtStarted, lazyStarted);
+        QVERIFY(qtStarted != qtFromOne);
+        QCOMPARE(qtText, qtTextFromOne);
+        QCOMPARE(lazyText, qtText);
     }
 };
 

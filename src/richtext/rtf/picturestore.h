@@ -27,6 +27,9 @@ inline constexpr int keptLookProperty = QTextFormat::UserProperty + 0x4b50;
 enum class KeptLook { Unseen = 1, Mark = 2 };
 // A run that stands for a footnote's number (\chftn): its digits are written as that word.
 inline constexpr int footnoteMarkProperty = QTextFormat::UserProperty + 0x4b51;
+// A field's result (a date, a page number, a table of contents): its {\*\fldinst …} group as
+// read (a QByteArray), written back around the runs that carry it.
+inline constexpr int fieldInstructionProperty = QTextFormat::UserProperty + 0x4b60;
 
 // Keeps a picture group; the same bytes get the same name again.
 QString addPicture(const QByteArray &group);

@@ -58,7 +58,7 @@ QString hyperlinkTarget(const QString &instruction)
     return target;
 }
 
-void Reader::destination(Kw kw)
+void Reader::destination(Kw kw, const char *wordAt)
 {
     State &s = st();
     switch (kw) {
@@ -75,11 +75,17 @@ void Reader::destination(Kw kw)
     case Kw::Field:
         if (m_fieldInstructions.size() < size_t(maxTableEntries) * 10) {
             m_fieldInstructions.emplace_back();
+            m_fieldInstRaw.emplace_back();
             s.field = int(m_fieldInstructions.size()) - 1;
         }
         break;
     case Kw::FieldInst:
         s.dest = s.field >= 0 ? Dest::FieldInst : Dest::Discard;
+        s.instructionField = s.field;
+        if (s.field >= 0 && !m_fieldInstAt && m_overflowDepth == 0) {
+            m_fieldInstAt = groupStart(wordAt);
+            m_fieldInstDepth = m_stack.size();
+        }
         break;
     case Kw::FieldResult:
         fieldResult();
@@ -90,6 +96,7 @@ void Reader::destination(Kw kw)
         s.para.pnStyle = QTextListFormat::ListDecimal;
         s.para.pnBefore.clear();
         s.para.pnAfter.clear();
+        s.para.pnStart = 1;
         break;
     case Kw::PnTextBefore:
         s.dest = Dest::PnTextBefore;
@@ -149,12 +156,15 @@ void Reader::destination(Kw kw)
 void Reader::fieldResult()
 {
     State &s = st();
-    if (s.dest == Dest::FieldInst)
+    // A result inside its own instruction (a writer's slip) is shown; the result of a field
+    // inside another's instruction is part of that instruction.
+    if (s.dest == Dest::FieldInst && s.instructionField == s.field)
         s.dest = Dest::Text;
     if (s.field >= 0) {
         // No address is longer; a longer one would be written again for every paragraph.
         constexpr qsizetype longestAddress = 4096;
-        QString target = hyperlinkTarget(m_fieldInstructions[s.field]);
+        const QString instruction = m_fieldInstructions[s.field].trimmed();
+        QString target = hyperlinkTarget(instruction);
         if (target.size() > longestAddress)
             target.clear();
         m_fieldInstructions[s.field].clear();
@@ -163,7 +173,16 @@ void Reader::fieldResult()
                 m_links.push_back(target);
             s.ch.link = int(m_links.size()) - 1;
             m_charDirty = true;
+        } else if (!instruction.isEmpty() && !instruction.startsWith(QLatin1String("HYPERLINK"), Qt::CaseInsensitive) &&
+                   !instruction.startsWith(QLatin1String("SYMBOL"), Qt::CaseInsensitive) &&
+                   !m_fieldInstRaw[s.field].isEmpty()) {
+            // Any other field keeps its instruction on its result's runs.
+            if (m_fieldGroups.empty() || m_fieldGroups.back() != m_fieldInstRaw[s.field])
+                m_fieldGroups.push_back(m_fieldInstRaw[s.field]);
+            s.ch.field = int(m_fieldGroups.size()) - 1;
+            m_charDirty = true;
         }
+        m_fieldInstRaw[s.field].clear();
     }
 }
 

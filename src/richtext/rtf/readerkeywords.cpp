@@ -54,7 +54,8 @@ struct KeywordTable {
             {"nosupersub", Kw::NoSuperSub}, {"up", Kw::Up}, {"dn", Kw::Dn}, {"uc", Kw::Uc}, {"u", Kw::U},
             {"par", Kw::Par}, {"line", Kw::Line}, {"tab", Kw::Tab}, {"page", Kw::Page}, {"sect", Kw::Sect},
             {"cell", Kw::Cell}, {"nestcell", Kw::NestCell}, {"row", Kw::Row}, {"nestrow", Kw::NestRow},
-            {"trowd", Kw::TableRowDefaults}, {"cellx", Kw::CellX},
+            {"trowd", Kw::TableRowDefaults}, {"cellx", Kw::CellX}, {"itap", Kw::Itap},
+            {"clmgf", Kw::ClMgf}, {"clmrg", Kw::ClMrg}, {"clvmgf", Kw::ClVmgf}, {"clvmrg", Kw::ClVmrg},
             {"emdash", Kw::EmDash}, {"endash", Kw::EnDash}, {"emspace", Kw::EmSpace},
             {"enspace", Kw::EnSpace}, {"qmspace", Kw::QmSpace}, {"bullet", Kw::Bullet}, {"lquote", Kw::LQuote},
             {"rquote", Kw::RQuote}, {"ldblquote", Kw::LDblQuote}, {"rdblquote", Kw::RDblQuote},
@@ -68,6 +69,7 @@ struct KeywordTable {
             {"pnlvl", Kw::PnLvl}, {"pndec", Kw::PnDec}, {"pnucltr", Kw::PnUcLtr}, {"pnlcltr", Kw::PnLcLtr},
             {"pnucrm", Kw::PnUcRm}, {"pnlcrm", Kw::PnLcRm},
             {"listid", Kw::ListId}, {"levelnfc", Kw::LevelNfc}, {"levelnfcn", Kw::LevelNfc},
+            {"pnstart", Kw::PnStart}, {"levelstartat", Kw::LevelStartAt},
         };
         // clang-format on
         map.reserve(std::size(entries) * 2);

@@ -1,5 +1,7 @@
 #include "richtext/rtf/readerparts.h"
 
+#include "richtext/rtf/listnumbers.h"
+
 #include <QTextBlock>
 #include <QTextList>
 
@@ -151,6 +153,13 @@ void Reader::listWord(Kw kw, int param)
         } else if (s.dest == Dest::ListOverride)
             m_overrideListId = param;
         break;
+    case Kw::PnStart:
+        s.para.pnStart = std::clamp(param, 0, 1'000'000);
+        break;
+    case Kw::LevelStartAt:
+        if (s.dest == Dest::ListLevel && !m_lists.empty() && !m_lists.back().levels.empty())
+            m_lists.back().levels.back().startAt = std::clamp(param, 0, 1'000'000);
+        break;
     case Kw::LevelNfc:
         if (s.dest == Dest::ListLevel && !m_lists.empty() && !m_lists.back().levels.empty())
             m_lists.back().levels.back().numberFormat = param;
@@ -168,7 +177,6 @@ void Reader::endParagraph()
 {
     flushText();
     commitParagraph();
-    m_cellPending = 0;
     // A link ends with its paragraph: one address per paragraph of a long field result would
     // make the written file grow with the square of the input.
     for (auto it = m_stack.rbegin(); it != m_stack.rend() && it->ch.link >= 0; ++it) {
@@ -182,17 +190,18 @@ void Reader::endParagraph()
 void Reader::commitParagraph()
 {
     const ParaProps &p = st().para;
-    if (p.inTable) { // ends with its cell
-        m_cellParagraphs.push_back(takeParagraph());
+    if (const int depth = paragraphDepth()) { // ends with its cell
+        closeDeeper(depth);
+        CellParagraph paragraph = takeParagraph();
+        level(depth).cell.push_back(std::move(paragraph));
         return;
     }
-    if (rowPending()) { // a row without its \row: still a row, this paragraph follows it
+    if (tableOpen()) { // the table ends here (a row without its \row is still a row)
         std::vector<std::pair<QString, QTextCharFormat>> runs;
         runs.swap(m_runs);
-        endRow();
+        endTable();
         m_runs.swap(runs);
     }
-    m_table = nullptr;
     const QTextBlockFormat format = blockFormat(p);
     // an empty line keeps the size of its mark
     const QTextCharFormat mark = m_runs.empty() ? charFormat(st().ch) : QTextCharFormat();
@@ -266,11 +275,15 @@ ListKey Reader::listKey(const ParaProps &p) const
     if (ov != m_overrides.end()) {
         // Word's list table: \lsN names an override, the override a list, \ilvl its level.
         int format = ov->second.second >= 0 ? ov->second.second : 23;
+        int start = 1;
         const auto def = m_listById.find(ov->second.first);
-        if (ov->second.second < 0 && def != m_listById.end()) {
+        if (def != m_listById.end()) {
             const ListDef &list = m_lists[def->second];
-            if (size_t(p.listLevel) < list.levels.size())
-                format = list.levels[p.listLevel].numberFormat;
+            if (size_t(p.listLevel) < list.levels.size()) {
+                start = list.levels[p.listLevel].startAt;
+                if (ov->second.second < 0)
+                    format = list.levels[p.listLevel].numberFormat;
+            }
         }
         int style;
         switch (format) {
@@ -290,21 +303,21 @@ ListKey Reader::listKey(const ParaProps &p) const
             style = QTextListFormat::ListLowerAlpha;
             break;
         case 255:
-            return ListKey{ListKind::None, 0, 0, 0, {}, {}};
+            return ListKey{ListKind::None, 0, 1, 0, 0, {}, {}};
         default:
             style = QTextListFormat::ListDisc;
             break;
         }
         const ListKind kind = style == QTextListFormat::ListDisc ? ListKind::Bullet : ListKind::Numbered;
-        return ListKey{kind, style, p.listOverride, p.listLevel, {}, {}};
+        return ListKey{kind, style, start, p.listOverride, p.listLevel, {}, {}};
     }
     // Paragraph numbering has no levels of its own: a list further in is another list, and
     // the one further out goes on after it.
     if (p.pnKind == ListKind::Bullet)
-        return ListKey{ListKind::Bullet, QTextListFormat::ListDisc, 0, p.leftIndent, {}, {}};
+        return ListKey{ListKind::Bullet, QTextListFormat::ListDisc, 1, 0, p.leftIndent, {}, {}};
     if (p.pnKind == ListKind::Numbered)
-        return ListKey{ListKind::Numbered, p.pnStyle, 0, p.leftIndent, p.pnBefore, p.pnAfter};
-    return ListKey{ListKind::None, 0, 0, 0, {}, {}};
+        return ListKey{ListKind::Numbered, p.pnStyle, p.pnStart, 0, p.leftIndent, p.pnBefore, p.pnAfter};
+    return ListKey{ListKind::None, 0, 1, 0, 0, {}, {}};
 }
 
 void Reader::applyList(const ParaProps &p)
@@ -323,6 +336,8 @@ void Reader::applyList(const ParaProps &p)
     format.setStyle(QTextListFormat::Style(key.style));
     format.setIndent(0);
     if (key.kind == ListKind::Numbered) {
+        if (key.start != 1)
+            format.setProperty(listStartProperty, key.start);
         const bool fromTable = key.listOverride > 0;
         format.setNumberPrefix(fromTable ? QString() : key.before);
         format.setNumberSuffix(fromTable ? QStringLiteral(".") : key.after);

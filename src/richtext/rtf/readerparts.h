@@ -14,6 +14,7 @@
 #include <QTextOption>
 
 #include <map>
+#include <memory>
 #include <string_view>
 #include <tuple>
 #include <unordered_map>
@@ -32,6 +33,7 @@ constexpr int maxParameter = 1'000'000'000;
 constexpr int maxTableEntries = 10'000;
 constexpr int maxFallbackSkip = 16;
 constexpr int maxTableColumns = 63; // what Word allows; further cells join the last one
+constexpr int maxTableDepth = 8;    // tables nested deeper join the table at this depth
 
 // 1 twip = 1/1440 inch; the pane measures paragraphs in pixels at 96 per inch.
 constexpr double twipsPerPixel = 15.0;
@@ -75,9 +77,10 @@ enum class Kw : unsigned char {
     // paragraphs
     Par, Page, Sect, Pard, Li, Ri, Fi, Sb, Sa, Sl, SlMult, Ql, Qc, Qr, Qj, RtlPar, LtrPar, Tx, Tqr, Tqc, Tqdec,
     // lists: paragraph numbering (Word 6 form) and the list table
-    Ls, Ilvl, PnLvlBullet, PnLvlBody, PnLvlCont, PnLvl, PnDec, PnUcLtr, PnLcLtr, PnUcRm, PnLcRm, ListId, LevelNfc,
+    Ls, Ilvl, PnLvlBullet, PnLvlBody, PnLvlCont, PnLvl, PnDec, PnUcLtr, PnLcLtr, PnUcRm, PnLcRm, PnStart, ListId,
+    LevelNfc, LevelStartAt,
     // tables
-    InTable, Cell, Row, NestCell, NestRow, TableRowDefaults, CellX,
+    InTable, Cell, Row, NestCell, NestRow, TableRowDefaults, CellX, Itap, ClMgf, ClMrg, ClVmgf, ClVmrg,
     Count
 };
 // clang-format on
@@ -99,7 +102,7 @@ constexpr WordKind kindOf(Kw kw)
         return WordKind::Special;
     if (kw <= Kw::Tqdec)
         return WordKind::Paragraph;
-    if (kw <= Kw::LevelNfc)
+    if (kw <= Kw::LevelStartAt)
         return WordKind::List;
     return WordKind::Table;
 }
@@ -147,6 +150,7 @@ struct CharProps {
     int foreground = 0; // colour table index; 0: automatic
     int background = 0;
     int link = -1;                                                // index into the reader's hyperlink targets
+    int field = -1;                                               // index into the reader's kept field groups
     unsigned char bold = 0, italic = 0, strike = 0, vertical = 0; // vertical: 1 super, 2 sub
     unsigned char underline = 0;                                  // a QTextCharFormat::UnderlineStyle, 0 none
     bool operator==(const CharProps &) const = default;
@@ -156,7 +160,7 @@ struct CharPropsHash {
     size_t operator()(const CharProps &c) const
     {
         size_t h = size_t(c.font) * 1000003u ^ size_t(c.halfPoints) * 10007u ^ size_t(c.foreground) * 101u ^
-                   size_t(c.background) * 4099u ^ size_t(c.link) * 65599u;
+                   size_t(c.background) * 4099u ^ size_t(c.link) * 65599u ^ size_t(c.field) * 131u;
         return h ^ (c.bold | c.italic << 1 | c.strike << 2 | c.vertical << 3 | c.underline << 5);
     }
 };
@@ -167,12 +171,14 @@ struct ParaProps {
     bool lineMultiple = false;
     bool rightToLeft = false;
     bool inTable = false;
+    int tableDepth = 0;      // \itap
     unsigned char align = 0; // 0 left, 1 centre, 2 right, 3 justified
     unsigned char nextTabKind = 0;
     ListKind pnKind = ListKind::None;
     signed char pnStyle = QTextListFormat::ListDecimal;
     int listOverride = 0; // \ls
     int listLevel = 0;    // \ilvl
+    int pnStart = 1;      // \pnstart
     QString pnBefore, pnAfter;
     QList<QTextOption::Tab> tabs;
     bool operator==(const ParaProps &) const = default;
@@ -185,6 +191,7 @@ struct State {
     Dest uprOuter = Dest::Text;      // where an \ud inside this \upr sends its text
     unsigned char fallbackCount = 1; // \uc
     int field = -1;
+    int instructionField = -1; // the field whose instruction this group is in
 };
 
 struct Font {
@@ -198,23 +205,54 @@ struct Font {
 
 struct ListLevelDef {
     int numberFormat = 0; // \levelnfc
+    int startAt = 1;      // \levelstartat
 };
 struct ListDef {
     int id = 0;
     std::vector<ListLevelDef> levels;
 };
 
-// A paragraph of a table cell, kept until its row is complete.
+struct TableModel;
+
+// A paragraph of a table cell, or a table nested in the cell, kept until its table is complete.
 struct CellParagraph {
     QTextBlockFormat format;
     QTextCharFormat mark;
     std::vector<std::pair<QString, QTextCharFormat>> runs;
+    std::shared_ptr<TableModel> table; // set: this item is a nested table
 };
 using Cell = std::vector<CellParagraph>;
+
+// How a cell joins its neighbours: \clmgf, \clmrg (to the left), \clvmgf, \clvmrg (above).
+enum CellMerge : unsigned char { MergeFirst = 1, MergeLeft = 2, MergeDownFirst = 4, MergeUp = 8 };
+struct CellDef {
+    int right = 0; // \cellx, twips
+    unsigned char merge = 0;
+};
+struct TableRow {
+    std::vector<Cell> cells;
+    std::vector<CellDef> defs;
+};
+struct TableModel {
+    std::vector<TableRow> rows;
+};
+
+// The table being read at one depth (\itap): its rows, the row and the cell being read.
+struct TableLevel {
+    TableModel table;
+    std::vector<Cell> rowCells;
+    Cell cell;
+    std::vector<CellDef> defs;
+    unsigned char nextMerge = 0;
+};
+
+// Puts a table read whole into the document at the cursor, with its merged cells.
+void insertTableModel(QTextCursor &cursor, TableModel &table, int depth);
 
 struct ListKey {
     ListKind kind;
     int style;
+    int start; // not part of the key: a list's items may each restate it
     int listOverride;
     int level;
     QString before, after;
@@ -247,7 +285,7 @@ private:
     void skipDestination(std::string_view word);
 
     // ---- the words, by what they change ----
-    void destination(Kw kw);
+    void destination(Kw kw, const char *wordAt);
     void fieldResult();
     void documentWord(Kw kw, int param);
     void characterWord(Kw kw, bool hasParam, int param);
@@ -284,9 +322,13 @@ private:
     void endParagraph();
     void commitParagraph();
     CellParagraph takeParagraph();
-    void endCell(bool withCurrentParagraph = true);
-    void endRow();
-    bool rowPending() const { return !m_rowCells.empty() || !m_cellParagraphs.empty(); }
+    int paragraphDepth() const;
+    TableLevel &level(int depth);
+    void closeDeeper(int depth);
+    void endCell(int depth, bool withCurrentParagraph = true);
+    void endRow(int depth);
+    void endTable();
+    bool tableOpen() const { return !m_levels.empty(); }
     void applyList(const ParaProps &p);
     QTextBlockFormat blockFormat(const ParaProps &p);
     ListKey listKey(const ParaProps &p) const;
@@ -321,6 +363,10 @@ private:
     bool m_colorSeen = false;
     std::vector<QString> m_fieldInstructions;
     std::vector<QString> m_links;
+    std::vector<QByteArray> m_fieldGroups;  // {\*\fldinst …} of fields other than links, as read
+    std::vector<QByteArray> m_fieldInstRaw; // per field of m_fieldInstructions
+    const char *m_fieldInstAt = nullptr;    // where the {\*\fldinst …} being read starts
+    size_t m_fieldInstDepth = 0;            // and the depth of its group
     std::vector<ListDef> m_lists;
     std::unordered_map<int, std::pair<int, int>> m_overrides; // \ls → \listid, own format or -1
     int m_overrideListId = 0;
@@ -346,13 +392,8 @@ private:
 
     std::vector<std::pair<QString, QTextCharFormat>> m_runs; // the paragraph being read
     int m_paragraphs = 0;                                    // paragraphs in the document so far
-    // A nested table's cell or row ended: a tab or a line break before more text.
-    char16_t m_cellPending = 0;
-    // tables: the row being read, its cell boundaries, the table it continues
-    std::vector<Cell> m_rowCells;
-    Cell m_cellParagraphs;
-    std::vector<int> m_cellRights; // \cellx, twips
-    QTextTable *m_table = nullptr;
+    // tables being read, from the outermost (\itap1) in
+    std::vector<TableLevel> m_levels;
     bool m_reuseBlock = false; // the empty block after a table takes the next paragraph
     std::map<ListKey, QTextList *> m_openLists;
 };

@@ -24,7 +24,7 @@ void Reader::characterWord(Kw kw, bool hasParam, int param)
         }
         break;
     case Kw::Plain:
-        s.ch = CharProps{.link = s.ch.link};
+        s.ch = CharProps{.link = s.ch.link, .field = s.ch.field};
         m_charDirty = true;
         break;
     case Kw::Fs:
@@ -193,11 +193,6 @@ void Reader::prepareText()
             m_symbolFont = font && font->symbol;
             m_textCodePage = font && font->codePage > 0 ? font->codePage : m_ansiCodePage;
         }
-    }
-    if (m_cellPending) {
-        decodeBytes();
-        m_text += QChar(m_cellPending);
-        m_cellPending = 0;
     }
 }
 
@@ -400,6 +395,8 @@ const QTextCharFormat &Reader::charFormat(const CharProps &ch)
         f.setAnchor(true);
         f.setAnchorHref(m_links[ch.link]);
     }
+    if (ch.field >= 0)
+        f.setProperty(fieldInstructionProperty, m_fieldGroups[ch.field]);
     if (m_formatCache.size() >= 4096) // hostile input: keep the cache small
         m_formatCache.clear();
     return m_formatCache.emplace(ch, f).first->second;

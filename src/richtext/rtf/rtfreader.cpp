@@ -143,7 +143,7 @@ void Reader::controlWord()
         return;
     }
     if (kw.kind == WordKind::Destination) {
-        destination(kw.kw);
+        destination(kw.kw, start - 1);
         return;
     }
     if (kw.kw == Kw::Pict) {
@@ -282,6 +282,12 @@ void Reader::closeGroup()
         finishFontName();
     if (closing.dest == Dest::ColorTable && m_colorSeen) // last colour without its ';'
         colorTableText(";", 1);
+    if (m_fieldInstAt && m_stack.size() == m_fieldInstDepth) { // a field's instruction, kept as read
+        constexpr qsizetype longest = 65536;
+        if (closing.field >= 0 && m_p - m_fieldInstAt <= longest)
+            m_fieldInstRaw[closing.field] = QByteArray(m_fieldInstAt, m_p - m_fieldInstAt);
+        m_fieldInstAt = nullptr;
+    }
     if (m_stack.size() >= 2) {
         State &parent = m_stack[m_stack.size() - 2];
         // {\*\pn ...} and its {\pntxtb ...} set the numbering of the enclosing paragraph.
@@ -291,6 +297,7 @@ void Reader::closeGroup()
                 parent.para.pnStyle = closing.para.pnStyle;
                 parent.para.pnBefore = closing.para.pnBefore;
                 parent.para.pnAfter = closing.para.pnAfter;
+                parent.para.pnStart = closing.para.pnStart;
             }
         }
     }
@@ -369,8 +376,7 @@ void Reader::finish()
     flushText();
     if (!m_runs.empty()) // the last paragraph had no \par
         commitParagraph();
-    if (rowPending())
-        endRow();
+    endTable();
     m_cursor.endEditBlock();
 }
 

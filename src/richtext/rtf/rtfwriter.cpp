@@ -1,5 +1,6 @@
 #include "richtext/rtf/rtfwriter.h"
 
+#include "richtext/rtf/listnumbers.h"
 #include "richtext/rtf/picturestore.h"
 
 #include <QColor>
@@ -56,6 +57,7 @@ struct RunProps {
     int foreground = 0, background = 0; // colour table indexes, 0 automatic
     int vertical = 0;                   // 1 super, 2 sub
     int link = -1;
+    int field = -1; // a field's instruction group, in m_fieldGroups
     bool operator==(const RunProps &) const = default;
 };
 
@@ -82,7 +84,9 @@ private:
     RunProps resolve(const QTextCharFormat &format);
     void paragraph(const QTextBlock &block, int from, int to, const char *end = "\\par");
     void table(QTextTable *table, int from, int to);
-    void switchLink(int from, int to, RunProps &beforeLink);
+    QByteArray rowDefinition(QTextTable *table, int row, const std::vector<int> &rights) const;
+    void cellContent(QTextTable *outer, const QTextTableCell &cell, int from, int to);
+    void switchLink(std::pair<int, int> from, std::pair<int, int> to, RunProps &beforeLink);
     QByteArray header() const;
     qsizetype pictureBytes(int from, int to) const;
     QByteArray paragraphWords(const QTextBlock &block);
@@ -107,6 +111,8 @@ private:
     QHash<QRgb, int> m_colorIndex;
     QStringList m_links;
     QHash<QString, int> m_linkIndex;
+    QByteArrayList m_fieldGroups;
+    QHash<QByteArray, int> m_fieldIndex;
     std::vector<RunProps> m_byFormatIndex;
     std::vector<bool> m_byFormatIndexKnown;
     QByteArray m_out;
@@ -118,7 +124,7 @@ private:
     std::vector<QTextList *> m_wordLists; // \ls numbers, from 1
     QByteArray m_lastParagraphWords;
     bool m_firstParagraph = true;
-    bool m_inCell = false;
+    int m_tableDepth = 0; // of the table being written; 0 outside tables
 };
 
 int Writer::fontIndex(const QString &family)
@@ -194,6 +200,16 @@ RunProps Writer::resolve(const QTextCharFormat &f)
             it = m_linkIndex.insert(href, int(m_links.size()) - 1);
         }
         r.link = it.value();
+    }
+    if (f.hasProperty(fieldInstructionProperty)) {
+        const QByteArray group = f.property(fieldInstructionProperty).toByteArray();
+        auto it = m_fieldIndex.constFind(group);
+        if (it == m_fieldIndex.cend()) {
+            m_fieldGroups.append(group);
+            it = m_fieldIndex.insert(group, int(m_fieldGroups.size()) - 1);
+        }
+        if (!group.isEmpty())
+            r.field = it.value();
     }
     return r;
 }
@@ -422,8 +438,10 @@ QByteArray Writer::paragraphWords(const QTextBlock &block)
         w.append("\\qr");
     if (f.layoutDirection() == Qt::RightToLeft)
         w.append("\\rtlpar");
-    if (m_inCell)
+    if (m_tableDepth > 0)
         w.append("\\intbl");
+    if (m_tableDepth > 1)
+        w.append("\\itap" + QByteArray::number(m_tableDepth));
     const QList<QTextOption::Tab> tabs = f.tabPositions();
     for (const QTextOption::Tab &tab : tabs) {
         if (tab.type == QTextOption::RightTab)
@@ -486,7 +504,9 @@ QByteArray Writer::listTables() const
             break;
         }
         lists += "\r\n{\\list\\listtemplateid" + id + "\\listsimple{\\listlevel\\levelnfc" + QByteArray::number(nfc) +
-                 "\\leveljc0\\levelstartat1\\levelfollow0" +
+                 "\\leveljc0\\levelstartat" +
+                 QByteArray::number(f.hasProperty(listStartProperty) ? f.intProperty(listStartProperty) : 1) +
+                 "\\levelfollow0" +
                  (nfc == 23 ? "{\\leveltext\\'01\\u8226 ?;}{\\levelnumbers;}"
                             : "{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}") +
                  "}\\listid" + id + "}";
@@ -511,7 +531,7 @@ void Writer::listLabel(const QTextBlock &block, QTextList *list, bool restated)
     } else {
         word("\\f", m_current.font);
         m_needSpace = true;
-        text(list->itemText(block));
+        text(listItemText(block));
         m_out.append("\\tab}");
     }
     if (first) {
@@ -540,7 +560,7 @@ void Writer::listLabel(const QTextBlock &block, QTextList *list, bool restated)
             m_out.append("{\\*\\pn\\pnlvlbody\\pnf");
             number(m_current.font);
             m_out.append("\\pnindent0\\pnstart");
-            number(list->itemNumber(block) + 1);
+            number(listItemNumber(block));
             m_out.append(style);
             if (!lf.numberPrefix().isEmpty()) {
                 m_out.append("{\\pntxtb");
@@ -586,7 +606,7 @@ void Writer::paragraph(const QTextBlock &block, int from, int to, const char *en
         listLabel(block, list, restated);
         m_lastList = list;
     }
-    int currentLink = -1;
+    std::pair<int, int> currentLink{-1, -1}; // the link and the field whose groups are open
     RunProps beforeLink;
     for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
         const QTextFragment fragment = it.fragment();
@@ -604,9 +624,9 @@ void Writer::paragraph(const QTextBlock &block, int from, int to, const char *en
             continue;
         }
         const RunProps &run = runProps(fragment.charFormat(), fragment.charFormatIndex());
-        if (run.link != currentLink) {
-            switchLink(currentLink, run.link, beforeLink);
-            currentLink = run.link;
+        if (std::pair(run.link, run.field) != currentLink) {
+            switchLink(currentLink, {run.link, run.field}, beforeLink);
+            currentLink = {run.link, run.field};
         }
         if (!(run == m_current) || !wroteRun) {
             switchTo(run);
@@ -629,24 +649,36 @@ void Writer::paragraph(const QTextBlock &block, int from, int to, const char *en
         }
         text(shown);
     }
-    switchLink(currentLink, -1, beforeLink);
+    switchLink(currentLink, {-1, -1}, beforeLink);
     if (!wroteRun || m_current.font < 0) // an empty line keeps its own size
         switchTo(runProps(block.charFormat(), -1));
     m_out.append(end);
     m_needSpace = true;
 }
 
-// A link is a HYPERLINK field around its runs; its group restores what was in force before it.
-void Writer::switchLink(int from, int to, RunProps &beforeLink)
+// A link is a HYPERLINK field around its runs, another field its instruction as read around
+// them (the link inside); the groups restore what was in force before them. Each pair is
+// (link, field), -1 for none.
+void Writer::switchLink(std::pair<int, int> from, std::pair<int, int> to, RunProps &beforeLink)
 {
-    if (from >= 0) {
+    if (from.first >= 0)
         m_out.append("}}}");
+    if (from.second >= 0)
+        m_out.append("}}}");
+    if (from.first >= 0 || from.second >= 0)
         m_current = beforeLink;
-    }
-    if (to >= 0) {
+    if (to.first >= 0 || to.second >= 0)
         beforeLink = m_current;
+    if (to.second >= 0) {
+        m_out.append("{\\field");
+        m_out.append(m_fieldGroups[to.second]);
+        m_out.append("{\\fldrslt{");
+        m_needSpace = false;
+    }
+    if (to.first >= 0) {
+        const int link = to.first;
         m_out.append("{\\field{\\*\\fldinst{HYPERLINK \"");
-        QString href = m_links[to];
+        QString href = m_links[link];
         href.replace(u'"', QLatin1String("%22"));
         m_needSpace = false;
         text(href);
@@ -655,7 +687,10 @@ void Writer::switchLink(int from, int to, RunProps &beforeLink)
 }
 
 // Word's form, which LibreOffice reads too: each row states its cells' right edges, each
-// cell's paragraphs are marked \intbl, the last one ends with \cell.
+// cell's paragraphs are marked \intbl, the last one ends with \cell. A cell spanning columns
+// is one wide cell; one spanning rows is \clvmgf above empty \clvmrg cells. A table inside a
+// cell is written in place: its paragraphs \itapN, its cells \nestcell, each row's edges in
+// {\*\nesttableprops …\nestrow} followed by {\nonesttables\par} for readers without them.
 void Writer::table(QTextTable *table, int from, int to)
 {
     const QTextTableFormat format = table->format();
@@ -673,41 +708,83 @@ void Writer::table(QTextTable *table, int from, int to)
                             : std::max(600, 9000 / std::max(columns, 1));
         rights.push_back(right);
     }
-    m_inCell = true;
+    ++m_tableDepth;
+    const bool nested = m_tableDepth > 1;
     for (int r = 0; r < table->rows(); ++r) {
         const QTextTableCell first = table->cellAt(r, 0), last = table->cellAt(r, columns - 1);
         if (last.lastPosition() < from || first.firstPosition() > to)
             continue;
-        m_out.append("\r\n\\trowd\\trgaph108\\trleft0");
-        for (int c = 0; c < columns; ++c) {
-            const QTextTableCell cell = table->cellAt(r, c);
-            if (cell.column() + cell.columnSpan() - 1 != c)
-                continue; // a cell spanning columns ends at its last one
-            m_out.append("\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10"
-                         "\\clbrdrr\\brdrs\\brdrw10\\cellx");
-            number(rights[c]);
-        }
+        const QByteArray definition = rowDefinition(table, r, rights);
+        if (!nested)
+            m_out.append("\r\n" + definition);
         m_lastParagraphWords = "\x01"; // the first paragraph of each row states its words
         for (int c = 0; c < columns; ++c) {
             const QTextTableCell cell = table->cellAt(r, c);
-            if (cell.row() != r || cell.column() != c)
-                continue; // covered by a spanning cell
-            const int lastPosition = cell.lastPosition();
-            for (QTextBlock block = m_document.findBlock(cell.firstPosition());
-                 block.isValid() && block.position() <= lastPosition; block = block.next()) {
-                const bool lastInCell = block.position() + block.length() > lastPosition;
-                paragraph(block, std::max(from, cell.firstPosition()), std::min(to, lastPosition),
-                          lastInCell ? "\\cell" : "\\par");
-                if (lastInCell)
-                    break;
+            if (cell.column() != c)
+                continue;          // covered by a cell spanning columns
+            if (cell.row() != r) { // covered by a cell above: an empty cell merged with it
+                m_out.append("\r\n\\pard\\intbl");
+                if (nested)
+                    word("\\itap", m_tableDepth);
+                m_out.append(nested ? "\\nestcell" : "\\cell");
+                m_needSpace = true;
+                m_lastParagraphWords = "\x01";
+                continue;
             }
+            cellContent(table, cell, from, to);
         }
-        m_out.append("\\row");
-        m_needSpace = true;
+        if (nested)
+            m_out.append("\r\n{\\*\\nesttableprops" + definition + "\\nestrow}{\\nonesttables\\par}");
+        else
+            m_out.append("\\row");
+        m_needSpace = !nested;
+        m_lastParagraphWords = "\x01";
     }
-    m_inCell = false;
+    --m_tableDepth;
     m_lastParagraphWords = "\x01";
     m_lastList = nullptr;
+}
+
+QByteArray Writer::rowDefinition(QTextTable *table, int row, const std::vector<int> &rights) const
+{
+    QByteArray w = "\\trowd\\trgaph108\\trleft0";
+    for (int c = 0; c < table->columns(); ++c) {
+        const QTextTableCell cell = table->cellAt(row, c);
+        if (cell.column() != c)
+            continue;
+        if (cell.rowSpan() > 1)
+            w.append(cell.row() == row ? "\\clvmgf" : "\\clvmrg");
+        w.append("\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10"
+                 "\\clbrdrr\\brdrs\\brdrw10\\cellx");
+        const int lastColumn = std::min(c + cell.columnSpan(), table->columns()) - 1;
+        w.append(QByteArray::number(rights[lastColumn]));
+    }
+    return w;
+}
+
+// A cell's paragraphs, and the tables inside it where they stand.
+void Writer::cellContent(QTextTable *outer, const QTextTableCell &cell, int from, int to)
+{
+    const char *cellEnd = m_tableDepth > 1 ? "\\nestcell" : "\\cell";
+    const int lastPosition = cell.lastPosition();
+    for (QTextBlock block = m_document.findBlock(cell.firstPosition());
+         block.isValid() && block.position() <= lastPosition; block = block.next()) {
+        QTextFrame *frame = QTextCursor(block).currentFrame();
+        while (frame && frame->parentFrame() && frame->parentFrame() != outer)
+            frame = frame->parentFrame();
+        if (frame && frame != outer) {
+            if (auto *inner = qobject_cast<QTextTable *>(frame)) {
+                table(inner, from, to);
+                block = m_document.findBlock(inner->lastPosition()); // next() leaves the inner table
+                continue;
+            }
+        }
+        const bool lastInCell = block.position() + block.length() > lastPosition;
+        paragraph(block, std::max(from, cell.firstPosition()), std::min(to, lastPosition),
+                  lastInCell ? cellEnd : "\\par");
+        if (lastInCell)
+            break;
+    }
 }
 
 // What the pictures between the positions will take in the file.
