@@ -1,5 +1,7 @@
 #include "richtext/rtf/rtfpicture.h"
 
+#include "richtext/rtf/metafile.h"
+
 #include <QBuffer>
 #include <QImageReader>
 
@@ -114,8 +116,10 @@ QImage readImage(const QByteArray &bytes, const char *format, QSize fit)
     return reader.read();
 }
 
-// A packed DIB (BITMAPINFO and bits) as an image: Qt reads it as a BMP file.
-QImage dibImage(const uchar *dib, qint64 length, QSize fit)
+} // namespace
+
+// A packed DIB: Qt reads it as a BMP file.
+QImage decodeDib(const uchar *dib, qint64 length, QSize fit)
 {
     if (length < 12)
         return QImage();
@@ -157,6 +161,8 @@ QImage dibImage(const uchar *dib, qint64 length, QSize fit)
     file.append(reinterpret_cast<const char *>(dib), length);
     return readImage(file, "bmp", fit);
 }
+
+namespace {
 
 // A device-dependent bitmap of \wbitmap: rows of \wbmwidthbytes, top row first.
 QImage deviceBitmap(const PictureInfo &info)
@@ -240,7 +246,7 @@ QImage metafileBitmap(const QByteArray &data, QSize fit)
             break;
         }
         if (dib && dib + 12 <= recordEnd)
-            return dibImage(p + dib, recordEnd - dib, fit);
+            return decodeDib(p + dib, recordEnd - dib, fit);
         at = recordEnd;
     }
     return QImage();
@@ -266,13 +272,34 @@ QImage enhancedMetafileBitmap(const QByteArray &data, QSize fit)
                 return QImage();
             QByteArray dib(reinterpret_cast<const char *>(p + at + bmiOffset), bmiSize);
             dib.append(reinterpret_cast<const char *>(p + at + bitsOffset), bitsSize);
-            return dibImage(reinterpret_cast<const uchar *>(dib.constData()), dib.size(), fit);
+            return decodeDib(reinterpret_cast<const uchar *>(dib.constData()), dib.size(), fit);
         }
         if (type == 14) // EMR_EOF
             break;
         at += size;
     }
     return QImage();
+}
+
+// A metafile drawn at the size it is shown (device pixels), or at its own size when no fit is
+// given; drawn larger by the part cropping takes off.
+QImage drawnMetafile(const PictureInfo &info, QSize fit)
+{
+    const QSizeF shown = displaySize(info);
+    const QSizeF natural = info.width > 0 && info.height > 0 ? QSizeF(info.width, info.height) * (96.0 / 2540)
+                                                             : shown;
+    QSizeF size = fit.isValid() ? QSizeF(fit) : shown;
+    if (!fit.isValid() && (size.width() > 4096 || size.height() > 4096)) // copied out: large enough
+        size = size.scaled(4096, 4096, Qt::KeepAspectRatio);
+    const double goalW = info.goalWidth > 0 ? info.goalWidth : shown.width() * twipsPerPixel;
+    const double goalH = info.goalHeight > 0 ? info.goalHeight : shown.height() * twipsPerPixel;
+    const double keptW = goalW - std::max(info.cropLeft, 0) - std::max(info.cropRight, 0);
+    const double keptH = goalH - std::max(info.cropTop, 0) - std::max(info.cropBottom, 0);
+    if (keptW > 0 && keptH > 0 && keptW < goalW * 4 && keptH < goalH * 4)
+        size = QSizeF(size.width() * goalW / keptW, size.height() * goalH / keptH);
+    const QSize pixels = size.toSize().expandedTo(QSize(1, 1));
+    return drawMetafile(info.data, info.kind == PictureKind::Wmf ? MetafileKind::Wmf : MetafileKind::Emf, pixels,
+                        natural);
 }
 
 QString kindName(PictureKind kind)
@@ -411,16 +438,20 @@ QImage decodePicture(const PictureInfo &info, QSize fit, QString *label)
         image = readImage(info.data, nullptr, fit);
         break;
     case PictureKind::Dib:
-        image = dibImage(reinterpret_cast<const uchar *>(info.data.constData()), info.data.size(), fit);
+        image = decodeDib(reinterpret_cast<const uchar *>(info.data.constData()), info.data.size(), fit);
         break;
     case PictureKind::Wbitmap:
         image = deviceBitmap(info);
         break;
     case PictureKind::Wmf:
-        image = metafileBitmap(info.data, fit);
+        image = drawnMetafile(info, fit);
+        if (image.isNull())
+            image = metafileBitmap(info.data, fit);
         break;
     case PictureKind::Emf:
-        image = enhancedMetafileBitmap(info.data, fit);
+        image = drawnMetafile(info, fit);
+        if (image.isNull())
+            image = enhancedMetafileBitmap(info.data, fit);
         break;
     default:
         break;
@@ -446,6 +477,10 @@ QImage decodePicture(const PictureInfo &info, QSize fit, QString *label)
     }
     if (fit.isValid() && (image.width() > fit.width() || image.height() > fit.height()))
         image = image.scaled(fit, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    // A drawing fills the box it is shown in, whatever its own proportions.
+    if (fit.isValid() && image.size() != fit && (info.kind == PictureKind::Wmf || info.kind == PictureKind::Emf) &&
+        std::abs(image.width() - fit.width()) <= 2 && std::abs(image.height() - fit.height()) <= 2)
+        image = image.scaled(fit, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return image;
 }
 

@@ -1,0 +1,61 @@
+"""Windows drawings and symbol fonts in a note: a WMF chart, an EMF diagram and a Wingdings
+smiley are drawn (not boxed), and the saved note keeps their bytes."""
+
+import os
+import subprocess
+import unittest
+
+import metafiles
+from harness import QuilloryTestCase, wait_until
+from test_pictures_tables import colour_counts, pict_groups
+
+
+class WindowsDrawings(QuilloryTestCase):
+    def saved(self, note):
+        try:
+            with open(self.home.note_path(note), "rb") as f:
+                return f.read()
+        except FileNotFoundError:
+            return b""
+
+    def test_chart_diagram_and_smiley_drawn_and_kept(self):
+        original = metafiles.note()
+        self.home.write_note(1, original)
+        self.start()
+        self.activate()
+        x, y, width, height = self.geometry()
+
+        def drawn():
+            shot = self.screenshot("metafiles-shown")
+            counts = colour_counts(shot, (x, y, width, height))
+            return (shot, counts) if min(counts.values()) > 500 else None
+        shot, counts = wait_until(drawn, 30, interval=0.5, message="the chart and the diagram drawn")
+        # the chart's three bars (red, blue, green) and the diagram's ellipse and box: far more of
+        # each colour than a framed box with a label would show
+        self.assertGreater(counts["red"], 1500, counts)
+        self.assertGreater(counts["green"], 2500, counts)
+        self.assertGreater(counts["blue"], 2500, counts)
+        # the smiley: the orange of its strokes, in the first line
+        orange = 0
+        ppm = subprocess.run(["convert", shot, "-crop", f"{width}x{height // 3}+{x}+{y}", "+repage", "ppm:-"],
+                             check=True, capture_output=True).stdout
+        parts = ppm.split(b"\n", 3)
+        pixels = parts[3]
+        for i in range(0, len(pixels) - 2, 3):
+            r, g, b = pixels[i], pixels[i + 1], pixels[i + 2]
+            if r > 180 and 80 < g < 160 and b < 60:
+                orange += 1
+        self.assertGreater(orange, 100, "the smiley is drawn")
+        # an edit and the autosave keep both drawings' groups and the smiley's font and code
+        self.click_pane(1)
+        self.key("ctrl+End")
+        self.type(" typed")
+        saved = wait_until(lambda: b"typed" in self.saved(1) and self.saved(1), 30, message="the edit saved")
+        self.assertEqual(pict_groups(saved), pict_groups(original))
+        # the smiley stays Wingdings' glyph J (U+F04A, where Windows keeps symbol glyphs)
+        self.assertRegex(saved, rb"\{\\f1\\fnil\\fcharset0 Wingdings;\}")
+        self.assertIn(b"\\f1\\fs60\\cf1\\u-4022?", saved)
+
+
+if __name__ == "__main__":
+    unittest.main()

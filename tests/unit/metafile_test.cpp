@@ -1,0 +1,222 @@
+// Windows drawings (WMF, EMF) drawn by our player: shapes land where their mapping puts them,
+// in their colours; text is drawn; damaged and hostile files give a null image, quickly.
+#include "richtext/rtf/metafile.h"
+#include "richtext/rtf/rtfpicture.h"
+#include "richtext/rtf/symbolfonts.h"
+
+#include <QElapsedTimer>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// ---- a tiny WMF writer ----
+struct Wmf {
+    QByteArray records;
+    void rec(quint16 function, std::initializer_list<qint16> params, const QByteArray &tail = {})
+    {
+        const quint32 words = 3 + quint32(params.size()) + quint32((tail.size() + 1) / 2);
+        append32(words);
+        append16(function);
+        for (qint16 p : params)
+            append16(quint16(p));
+        records += tail;
+        if (tail.size() % 2)
+            records += '\0';
+    }
+    void append16(quint16 v) { records.append(char(v & 0xFF)).append(char(v >> 8)); }
+    void append32(quint32 v) { append16(quint16(v)), append16(quint16(v >> 16)); }
+    QByteArray bytes() const
+    {
+        Wmf h;
+        h.append16(1), h.append16(9), h.append16(0x300);
+        h.append32(quint32(9 + records.size() / 2 + 3));
+        h.append16(8), h.append32(0), h.append16(0);
+        return h.records + records + QByteArray("\x03\0\0\0\0\0", 6);
+    }
+};
+
+// ---- a tiny EMF writer ----
+struct Emf {
+    QByteArray records;
+    void rec(quint32 type, std::initializer_list<qint32> params)
+    {
+        append(type);
+        append(quint32(8 + 4 * params.size()));
+        for (qint32 p : params)
+            append(quint32(p));
+    }
+    void append(quint32 v)
+    {
+        char b[4];
+        qToLittleEndian(v, b);
+        records.append(b, 4);
+    }
+    // A frame of 0..w, 0..h reference pixels (1 px = 1 mm: device 100 px, 100 mm).
+    QByteArray bytes(int w, int h) const
+    {
+        Emf e;
+        e.rec(1, {0, 0, w, h, 0, 0, w * 100, h * 100, 0x464D4520, 0x10000, 0, 0, 0, 0, 0, 0, 100, 100, 100, 100});
+        e.records += records;
+        e.rec(14, {0, 0, 20});
+        return e.records;
+    }
+};
+
+QColor at(const QImage &image, int x, int y)
+{
+    return image.pixelColor(x, y);
+}
+
+TEST(Metafile, WmfShapesFollowTheWindowAndTheirBrushes)
+{
+    Wmf w;
+    w.rec(0x0103, {8});                                // MM_ANISOTROPIC
+    w.rec(0x020B, {1000, 1000});                       // window origin 1000,1000
+    w.rec(0x020C, {200, 400});                         // window 400 wide, 200 high
+    w.rec(0x02FC, {0, 0x00FF, 0, 0});                  // red solid brush
+    w.rec(0x012D, {0});
+    w.rec(0x02FA, {5, 0, 0, 0, 0});                    // no pen
+    w.rec(0x012D, {1});
+    w.rec(0x041B, {1200, 1200, 1000, 1000});           // rectangle: the left half
+    w.rec(0x01F0, {0});
+    w.rec(0x02FC, {0, 0x0000, 0x00FF, 0});             // blue brush takes the freed place 0
+    w.rec(0x012D, {0});
+    w.rec(0x0418, {1200, 1400, 1100, 1300});           // ellipse in the bottom-right quarter
+    const QImage image = rtf::drawMetafile(w.bytes(), rtf::MetafileKind::Wmf, QSize(200, 100), QSizeF());
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(at(image, 50, 50), QColor(Qt::red));
+    EXPECT_EQ(at(image, 175, 75), QColor(Qt::blue));
+    EXPECT_EQ(image.pixelColor(150, 10).alpha(), 0); // nothing drawn there
+}
+
+TEST(Metafile, WmfTextIsDrawnInItsColour)
+{
+    Wmf w;
+    w.rec(0x020C, {100, 100});
+    w.rec(0x0209, {qint16(0xFF00), 0});           // green text
+    w.rec(0x0102, {1});                           // transparent background
+    w.rec(0x02FB, {-60, 0, 0, 0, 700, 0, 0, 0, 0}, QByteArray("DejaVu Sans\0", 12));
+    w.rec(0x012D, {0});
+    w.rec(0x0521, {4}, QByteArray("WWWW") + QByteArray("\x0a\0\x05\0", 4)); // at 5,10
+    const QImage image = rtf::drawMetafile(w.bytes(), rtf::MetafileKind::Wmf, QSize(100, 100), QSizeF());
+    ASSERT_FALSE(image.isNull());
+    int green = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x)
+            green += image.pixelColor(x, y).green() > 200 && image.pixelColor(x, y).red() < 60 ? 1 : 0;
+    EXPECT_GT(green, 200) << "the text's strokes";
+}
+
+TEST(Metafile, EmfMappingModesWorldTransformAndClip)
+{
+    Emf e;
+    e.rec(39, {1, 0, 0x0000FF, 0});                  // brush 1: red
+    e.rec(37, {1});
+    e.rec(37, {qint32(0x80000008)});                 // NULL_PEN
+    e.rec(30, {0, 0, 50, 100});                      // clip: the left half
+    e.rec(43, {0, 0, 100, 100});                     // rectangle over everything
+    e.rec(39, {2, 0, 0xFF0000, 0});                  // brush 2: blue
+    e.rec(37, {2});
+    e.rec(75, {0, 5});                               // clip reset (RGN_COPY, no region)
+    e.rec(17, {3});                                  // MM_HIMETRIC: y up, 0.01 mm
+    e.rec(43, {6000, -6000, 9000, -9000});           // 60..90 mm from the top left
+    const QImage image = rtf::drawMetafile(e.bytes(100, 100), rtf::MetafileKind::Emf, QSize(100, 100), QSizeF());
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(at(image, 25, 25), QColor(Qt::red));
+    EXPECT_EQ(image.pixelColor(75, 25).alpha(), 0) << "clipped away";
+    EXPECT_EQ(at(image, 75, 75), QColor(Qt::blue));
+}
+
+TEST(Metafile, DamagedAndHostileFilesGiveNoImage)
+{
+    Wmf flood; // objects created without end, saves without restores, far-away dashed lines
+    for (int i = 0; i < 3000; ++i) {
+        flood.rec(0x02FA, {1, 3000, 0, 0, 0});
+        flood.rec(0x001E, {});
+        flood.rec(0x012D, {qint16(i)});
+        flood.rec(0x0213, {32767, 32767});
+        flood.rec(0x0214, {-32768, -32768});
+    }
+    Wmf hugeCounts;
+    hugeCounts.rec(0x0324, {32767, 1, 2});           // polygon claiming more points than it has
+    hugeCounts.rec(0x0538, {32767, 32767});          // polypolygon likewise
+    hugeCounts.rec(0x0A32, {0, 0, 32767, 6});        // text longer than its record
+    Emf hostileEmf;
+    hostileEmf.rec(81, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 76, 40, 116, 0, 0, 0, 100, 100}); // bitmap out of its record
+    hostileEmf.rec(84, {0, 0, 0, 0, 1, 0, 0, 0, 0, 0x7FFFFFFF, 76, 0, 0, 0, 0, 0, 0}); // text offsets out of range
+    hostileEmf.rec(36, {0x7F800000, 0, 0, 0x7F800000, 0, 0, 4});                       // an infinite world transform
+    hostileEmf.rec(43, {0, 0, 100, 100});
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        rtf::MetafileKind kind;
+    } cases[] = {
+        {"empty", QByteArray(), rtf::MetafileKind::Wmf},
+        {"header only", Wmf().bytes(), rtf::MetafileKind::Wmf},
+        {"truncated", Wmf().bytes().left(10), rtf::MetafileKind::Wmf},
+        {"flood", flood.bytes(), rtf::MetafileKind::Wmf},
+        {"huge counts", hugeCounts.bytes(), rtf::MetafileKind::Wmf},
+        {"EMF header only", Emf().bytes(10, 10), rtf::MetafileKind::Emf},
+        {"EMF of WMF bytes", flood.bytes(), rtf::MetafileKind::Emf},
+        {"hostile EMF", hostileEmf.bytes(100, 100), rtf::MetafileKind::Emf},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QElapsedTimer clock;
+        clock.start();
+        const QImage image = rtf::drawMetafile(c.bytes, c.kind, QSize(300, 200), QSizeF(300, 200));
+        // the flood and the far-away lines draw something until a limit stops them: either way
+        // no crash and no hang (the time limit stops the rest)
+        if (QByteArray(c.name) != "flood" && QByteArray(c.name) != "hostile EMF")
+            EXPECT_TRUE(image.isNull());
+        EXPECT_LT(clock.elapsed(), rtf::metafileTimeLimitMs * 3);
+    }
+    // a picture group of such a file still says what it is
+    rtf::PictureInfo info;
+    info.kind = rtf::PictureKind::Wmf;
+    info.data = Wmf().bytes();
+    QString label;
+    EXPECT_TRUE(rtf::decodePicture(info, QSize(50, 50), &label).isNull());
+    EXPECT_EQ(label, QStringLiteral("Windows metafile drawing"));
+}
+
+TEST(Metafile, DrawnAtTheSizeItIsShown)
+{
+    Wmf w;
+    w.rec(0x020C, {10, 10});
+    w.rec(0x041B, {10, 10, 0, 0});
+    rtf::PictureInfo info;
+    info.kind = rtf::PictureKind::Wmf;
+    info.data = w.bytes();
+    info.goalWidth = 1500;
+    info.goalHeight = 750;
+    EXPECT_EQ(rtf::decodePicture(info, QSize(240, 120)).size(), QSize(240, 120));
+    EXPECT_EQ(rtf::decodePicture(info).size(), QSize(100, 50)) << "its goal size at 96 per inch";
+}
+
+TEST(SymbolFonts, GlyphNumbersHaveUnicodeEquivalents)
+{
+    const struct {
+        const char *family;
+        char32_t code, unicode;
+    } cases[] = {
+        {"Wingdings", 'J', 0x263A}, {"Wingdings", 0xFC, 0x2714}, {"Wingdings", 0xF04A, 0x263A},
+        {"Symbol", 'a', 0x3B1},     {"Symbol", 0xE5, 0x2211},    {"Symbol", 0xB3, 0x2265},
+        {"webdings", 0x61, 0x2714}, {"Arial", 'J', 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.family) + " " + std::to_string(c.code));
+        EXPECT_EQ(rtf::symbolUnicode(QString::fromLatin1(c.family), c.code), c.unicode);
+        if (c.unicode && c.code < 0x100)
+            EXPECT_EQ(rtf::symbolCode(QString::fromLatin1(c.family), c.unicode), int(c.code));
+    }
+    rtf::pretendSymbolFontsInstalled(0);
+    EXPECT_EQ(rtf::symbolText(QStringLiteral("Wingdings"), QStringLiteral("J")), QStringLiteral("\u263A"));
+    rtf::pretendSymbolFontsInstalled(1);
+    EXPECT_EQ(rtf::symbolText(QStringLiteral("Wingdings"), QStringLiteral("J")), QString(QChar(0xF04A)));
+    rtf::pretendSymbolFontsInstalled(-1);
+}
+
+} // namespace
