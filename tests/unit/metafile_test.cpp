@@ -216,7 +216,33 @@ TEST(SymbolFonts, GlyphNumbersHaveUnicodeEquivalents)
     EXPECT_EQ(rtf::symbolText(QStringLiteral("Wingdings"), QStringLiteral("J")), QStringLiteral("\u263A"));
     rtf::pretendSymbolFontsInstalled(1);
     EXPECT_EQ(rtf::symbolText(QStringLiteral("Wingdings"), QStringLiteral("J")), QString(QChar(0xF04A)));
-    rtf::pretendSymbolFontsInstalled(-1);
+    rtf::pretendSymbolFontsInstalled(0);
+}
+
+// Every glyph number of every symbol font, shown as its Unicode character, is written back as
+// the same number, and what stands beside them in the run (letters, blanks) stays as it is: a
+// note read and saved keeps its bytes.
+TEST(SymbolFonts, EveryGlyphNumberIsWrittenBackAsRead)
+{
+    rtf::pretendSymbolFontsInstalled(0);
+    for (const char *family : {"Symbol", "Wingdings", "Webdings"}) {
+        SCOPED_TRACE(family);
+        QString codes = QStringLiteral("x \u2022");
+        for (char16_t c = 0xF020; c <= 0xF0FF; ++c)
+            codes += QChar(c);
+        const auto pieces = rtf::symbolPieces(QString::fromLatin1(family), codes);
+        ASSERT_GE(pieces.size(), 2u);
+        EXPECT_FALSE(pieces[0].glyphs);
+        EXPECT_EQ(pieces[0].text, u"x \u2022"_qs);
+        QString back;
+        for (const auto &piece : pieces)
+            back += piece.glyphs ? rtf::glyphNumbersOf(QString::fromLatin1(family), piece.text) : piece.text;
+        EXPECT_EQ(back, codes);
+    }
+    EXPECT_TRUE(rtf::symbolPieces(QStringLiteral("Symbol"), QStringLiteral("abc")).empty());
+    rtf::pretendSymbolFontsInstalled(1);
+    EXPECT_TRUE(rtf::symbolPieces(QStringLiteral("Symbol"), QString(QChar(0xF061))).empty());
+    rtf::pretendSymbolFontsInstalled(0);
 }
 
 } // namespace

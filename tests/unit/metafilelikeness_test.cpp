@@ -2,7 +2,7 @@
 // LibreOffice at the same size, looks alike: mean SSIM of the greyscale pictures on white
 // (8x8 windows, step 4). Each drawing below its floor is named with its score; all scores are
 // printed, and both drawings are left side by side in the build tree (metafile-likeness/).
-// Skips where LibreOffice's drawing import or the shared documents are absent.
+// Skips where LibreOffice's drawing import or the shared documents are absent, except on CI.
 #include "rtftestsupport.h"
 
 #include "richtext/rtf/metafile.h"
@@ -169,12 +169,21 @@ const std::map<QString, double> exceptions = {
 
 TEST(MetafileLikeness, DrawnLikeLibreOfficeDrawsThem)
 {
+    // On CI (scripts/install-deps --test installs LibreOffice's drawing import) a missing
+    // piece is a failure, not a skip.
+    const bool onCi = qEnvironmentVariableIsSet("CI");
     const QString samples = samplesDir();
-    if (samples.isEmpty())
+    if (samples.isEmpty()) {
+        if (onCi)
+            FAIL() << "the shared documents (QUILLORY_SAMPLES_DIR) are not here";
         GTEST_SKIP() << "the shared documents are not here";
+    }
     const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-    if (soffice.isEmpty() || !QFileInfo::exists(QStringLiteral("/usr/lib/libreoffice/program/libsdlo.so")))
+    if (soffice.isEmpty() || !QFileInfo::exists(QStringLiteral("/usr/lib/libreoffice/program/libsdlo.so"))) {
+        if (onCi)
+            FAIL() << "LibreOffice with its drawing import (libreoffice-draw) is not installed";
         GTEST_SKIP() << "LibreOffice with its drawing import (libreoffice-draw) is not installed";
+    }
     std::vector<Drawing> drawings;
     for (const QString &name : QDir(samples + u"/rich"_qs).entryList({u"*.rtf"_qs}, QDir::Files, QDir::Name))
         for (Drawing &d : drawingsOf(samples + u"/rich/"_qs + name))

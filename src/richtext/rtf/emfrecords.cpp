@@ -321,10 +321,13 @@ bool playEmf(const QByteArray &bytes, QImage *image)
     const QRectF frameMm = header.box(24);
     QRectF frame(frameMm.left() * perMm / 100, frameMm.top() * perMmY / 100, frameMm.width() * perMm / 100,
                  frameMm.height() * perMmY / 100);
-    if (!(frame.width() > 0 && frame.height() > 0)) {
-        const QRectF bounds = header.box(8);
-        frame = QRectF(bounds.topLeft(), bounds.size() + QSizeF(1, 1));
-    }
+    // An empty frame, or one written in pixels where 0.01 mm belong (a few writers do that: it
+    // is then many times smaller than what the records draw): the bounds of the drawing serve.
+    const QRectF box = header.box(8);
+    const QRectF bounds(box.topLeft(), box.size() + QSizeF(1, 1));
+    if (!(frame.width() > 0 && frame.height() > 0) ||
+        (bounds.width() > 4 * frame.width() && bounds.height() > 4 * frame.height()))
+        frame = bounds;
     Player g(image, frame, perMm);
     for (qint64 at = 0; at + 8 <= n && g.ok();) {
         const quint32 type = u32le(p + at);

@@ -416,12 +416,18 @@ void Reader::flushText()
         m_openHighSurrogate = false;
     }
     const QTextCharFormat &format = charFormat(m_textProps);
-    if (const Font *font = fontFor(m_textProps); font && !font->families.isEmpty() && isSymbolFont(font->families[0]))
-        if (QTextCharFormat shown = format; showSymbolsAsUnicode(font->families[0], m_text, &shown)) {
-            m_runs.emplace_back(std::move(m_text), shown);
+    if (const Font *font = fontFor(m_textProps); font && !font->families.isEmpty() && isSymbolFont(font->families[0])) {
+        if (auto pieces = symbolPieces(font->families[0], m_text); !pieces.empty()) {
+            for (SymbolPiece &piece : pieces) {
+                QTextCharFormat shown = format;
+                if (piece.glyphs)
+                    shown.setProperty(symbolGlyphsProperty, true);
+                m_runs.emplace_back(std::move(piece.text), shown);
+            }
             m_text = QString();
             return;
         }
+    }
     m_runs.emplace_back(std::move(m_text), format);
     m_text = QString();
 }

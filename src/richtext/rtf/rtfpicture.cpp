@@ -288,7 +288,14 @@ QImage drawnMetafile(const PictureInfo &info, QSize fit)
     const QSizeF shown = displaySize(info);
     const QSizeF natural = info.width > 0 && info.height > 0 ? QSizeF(info.width, info.height) * (96.0 / 2540)
                                                              : shown;
-    QSizeF size = fit.isValid() ? QSizeF(fit) : shown;
+    // Into the box it is shown in, in proportion; a box of nearly its proportions (the pane's
+    // rectangle in device pixels, rounded) is filled exactly, so no second scaling blurs it.
+    QSizeF size = shown;
+    if (fit.isValid()) {
+        size = shown.scaled(QSizeF(fit), Qt::KeepAspectRatio);
+        if (std::abs(size.width() - fit.width()) <= 2 && std::abs(size.height() - fit.height()) <= 2)
+            size = QSizeF(fit);
+    }
     if (!fit.isValid() && (size.width() > 4096 || size.height() > 4096)) // copied out: large enough
         size = size.scaled(4096, 4096, Qt::KeepAspectRatio);
     const double goalW = info.goalWidth > 0 ? info.goalWidth : shown.width() * twipsPerPixel;

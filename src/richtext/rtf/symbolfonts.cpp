@@ -197,27 +197,28 @@ QString symbolText(const QString &family, const QString &codes)
     return out;
 }
 
-bool showSymbolsAsUnicode(const QString &family, QString &text, QTextCharFormat *format)
+std::vector<SymbolPiece> symbolPieces(const QString &family, const QString &text)
 {
+    std::vector<SymbolPiece> pieces;
     if (!isSymbolFont(family) || symbolFontInstalled(family))
-        return false;
+        return pieces;
     bool changed = false;
-    QString out;
-    out.reserve(text.size());
     for (const QChar c : text) {
         const char32_t u = c.unicode() >= 0xF020 && c.unicode() <= 0xF0FF ? symbolUnicode(family, c.unicode()) : 0;
-        if (u) {
-            out += QString::fromUcs4(&u, 1);
-            changed = true;
-        } else {
-            out += c;
-        }
+        // Shown so only when it is written back as the same number: a few glyphs draw the
+        // same character as another (Symbol's two copies of ®, © and ™) and stay as they are.
+        const bool glyph = u && symbolCode(family, u) == c.unicode() - 0xF000;
+        if (pieces.empty() || pieces.back().glyphs != glyph)
+            pieces.push_back({QString(), glyph});
+        if (glyph)
+            pieces.back().text += QString::fromUcs4(&u, 1);
+        else
+            pieces.back().text += c;
+        changed = changed || glyph;
     }
     if (!changed)
-        return false;
-    text = out;
-    format->setProperty(symbolGlyphsProperty, true);
-    return true;
+        pieces.clear();
+    return pieces;
 }
 
 QString glyphNumbersOf(const QString &family, const QString &text)

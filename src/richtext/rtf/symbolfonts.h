@@ -3,7 +3,7 @@
 #include <QString>
 #include <QTextFormat>
 
-class QTextCharFormat;
+#include <vector>
 
 // Symbol, Wingdings and Webdings: fonts whose characters are glyph numbers, not letters.
 // Where such a font is installed its glyphs are used (kept at U+F000 plus the number, where
@@ -33,9 +33,15 @@ QString symbolText(const QString &family, const QString &codes);
 // puts the numbers back.
 inline constexpr int symbolGlyphsProperty = QTextFormat::UserProperty + 0x5F0;
 
-// Where the symbol font is not installed, turns the glyph numbers (U+F020..U+F0FF) of a run in
-// it into their Unicode characters and marks its format; false when nothing changed.
-bool showSymbolsAsUnicode(const QString &family, QString &text, QTextCharFormat *format);
+// A run in a symbol font cut into pieces: glyph numbers (U+F020..U+F0FF) turned into their
+// Unicode characters (glyphs set: its format gets symbolGlyphsProperty), and the rest as it is.
+struct SymbolPiece {
+    QString text;
+    bool glyphs = false;
+};
+// Empty when nothing changes: the font is installed, or the run holds no glyph number with a
+// Unicode equivalent.
+std::vector<SymbolPiece> symbolPieces(const QString &family, const QString &text);
 // The reverse, for writing a run marked so: its Unicode characters back to glyph numbers.
 QString glyphNumbersOf(const QString &family, const QString &text);
 
