@@ -19,6 +19,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -128,17 +129,32 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-double timeIt(int runs, const std::function<void()> &before, const std::function<void()> &step)
+// Medians of wall time and of the process's CPU time, in ms. On a shared machine the CPU time
+// is the steadier figure: waiting for a core does not count.
+struct Times {
+    double wall = 0, cpu = 0;
+};
+
+double cpuNow()
 {
-    std::vector<double> times;
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+Times timeIt(int runs, const std::function<void()> &before, const std::function<void()> &step)
+{
+    std::vector<double> walls, cpus;
     for (int i = 0; i < runs; ++i) {
         before();
         QElapsedTimer t;
         t.start();
+        const double c0 = cpuNow();
         step();
-        times.push_back(t.nsecsElapsed() / 1e6);
+        cpus.push_back(cpuNow() - c0);
+        walls.push_back(t.nsecsElapsed() / 1e6);
     }
-    return median(times);
+    return {median(walls), median(cpus)};
 }
 
 void paint(TRichEdit &pane)
@@ -173,8 +189,8 @@ int main(int argc, char **argv)
     }
     QDir().mkpath(args[0]);
     writeNotes(args[0]);
-    std::printf("| note | load to first paint | first scroll | scroll again |\n");
-    double loads[2] = {0, 0}, scrolls[2] = {0, 0};
+    std::printf("| note | load to first paint | first scroll | scroll again |\n|---|---|---|---|\n");
+    Times loads[2], scrolls[2];
     int i = 0;
     for (const char *name : {"charts-emf.rtf", "charts-png.rtf"}) {
         const QString path = args[0] + u'/' + QLatin1String(name);
@@ -182,21 +198,23 @@ int main(int argc, char **argv)
         pane.resize(800, 600);
         pane.show();
         QApplication::processEvents();
-        const double load = timeIt(runs, [] { rtf::forgetPictures(); }, [&] {
+        const Times load = timeIt(runs, [] { rtf::forgetPictures(); }, [&] {
             pane.LoadFromFile(path);
             paint(pane);
         });
-        const double first = timeIt(runs, [&] {
+        const Times first = timeIt(runs, [&] {
             rtf::forgetPictures();
             pane.LoadFromFile(path);
             paint(pane);
         }, [&] { scrollThrough(pane); });
-        const double again = timeIt(runs, [] {}, [&] { scrollThrough(pane); });
-        std::printf("| %s | %.1f ms | %.1f ms | %.1f ms |\n", name, load, first, again);
+        const Times again = timeIt(runs, [] {}, [&] { scrollThrough(pane); });
+        std::printf("| %s | %.1f ms (CPU %.1f) | %.1f ms (CPU %.1f) | %.1f ms (CPU %.1f) |\n", name, load.wall,
+                    load.cpu, first.wall, first.cpu, again.wall, again.cpu);
         loads[i] = load;
         scrolls[i++] = again;
     }
-    std::printf("load EMF / PNG: %.2f (goal <= 1.5); scroll again EMF / PNG: %.2f\n", loads[0] / loads[1],
-                scrolls[0] / scrolls[1]);
+    std::printf("load EMF / PNG: %.2f, CPU %.2f (goal <= 1.5); scroll again EMF / PNG: %.2f, CPU %.2f\n",
+                loads[0].wall / loads[1].wall, loads[0].cpu / loads[1].cpu, scrolls[0].wall / scrolls[1].wall,
+                scrolls[0].cpu / scrolls[1].cpu);
     return 0;
 }
