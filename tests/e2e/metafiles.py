@@ -1,7 +1,11 @@
-"""Small Windows drawings for the tests: a WMF bar chart and an EMF diagram, as Word puts them
-in RTF (\\wmetafile8, \\emfblip), and a note holding both and a Wingdings smiley."""
+"""Windows drawings for the tests: a WMF bar chart and an EMF diagram, as Word puts them in RTF
+(\\wmetafile8, \\emfblip), a real diagram Word wrote (from the shared documents), and a note
+holding a chart, a diagram and a Wingdings smiley."""
 
+import os
 import struct
+
+from harness import rtf_group_end
 
 
 def _wmf_record(function, *params, tail=b""):
@@ -73,11 +77,28 @@ def _hex(data):
     return "\r\n".join(text[i:i + 128] for i in range(0, len(text), 128)).encode()
 
 
-def note():
-    """A note: a Wingdings smiley ("J") after a word, then the chart and the diagram side by side."""
+def shared_diagram():
+    """The picture group of a shape Word 365 put in RTF as an EMF (a blue bevelled box), taken
+    whole from the shared documents; None where they are not here."""
+    samples = os.environ.get("QUILLORY_SAMPLES_DIR", "")
+    path = os.path.join(samples, "rich", "ckeditor-ck4pfw-unsupportedformats-word365-chrome.rtf")
+    if not samples or not os.path.exists(path):
+        return None
+    with open(path, "rb") as f:
+        data = f.read()
+    start = data.rfind(b"{\\pict", 0, data.find(b"\\emfblip"))
+    return data[start:rtf_group_end(data, start) + 1]
+
+
+def note(diagram=None):
+    """A note: a Wingdings smiley ("J") after a word, then the chart and a diagram (ours, or the
+    given picture group)."""
+    if diagram is None:
+        diagram = (b"{\\pict\\emfblip\\picw10583\\pich4233\\picwgoal3000\\pichgoal1200 " + _hex(emf_diagram())
+                   + b"}")
     return (b"{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\fnil\\fcharset2 Wingdings;}}"
             b"{\\colortbl ;\\red230\\green120\\blue0;}\r\n"
             b"Drawings {\\f1\\cf1\\fs60 J}\\par\r\n"
-            b"{\\pict\\wmetafile8\\picw10583\\pich7938\\picwgoal3000\\pichgoal1800 " + _hex(wmf_chart()) + b"} "
-            b"{\\pict\\emfblip\\picw10583\\pich4233\\picwgoal3000\\pichgoal1200 " + _hex(emf_diagram()) + b"}\\par\r\n"
+            b"{\\pict\\wmetafile8\\picw10583\\pich7938\\picwgoal3000\\pichgoal1800 " + _hex(wmf_chart()) + b"}\\par\r\n"
+            + diagram + b"\\par\r\n"
             b"}")

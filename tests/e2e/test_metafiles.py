@@ -1,5 +1,5 @@
-"""Windows drawings and symbol fonts in a note: a WMF chart, an EMF diagram and a Wingdings
-smiley are drawn (not boxed), and the saved note keeps their bytes."""
+"""Windows drawings and symbol fonts in a note: a WMF chart, an EMF diagram Word wrote and a
+Wingdings smiley are drawn (not boxed), and the saved note keeps their bytes."""
 
 import os
 import subprocess
@@ -19,22 +19,35 @@ class WindowsDrawings(QuilloryTestCase):
             return b""
 
     def test_chart_diagram_and_smiley_drawn_and_kept(self):
-        original = metafiles.note()
+        diagram = metafiles.shared_diagram()
+        if diagram is None:
+            self.skipTest("the shared documents (QUILLORY_SAMPLES_DIR) are not here")
+        original = metafiles.note(diagram)
         self.home.write_note(1, original)
         self.start()
         self.activate()
         x, y, width, height = self.geometry()
 
+        def office_blue(shot):
+            """Pixels of the diagram's fill (Office's blue, 68 114 196)."""
+            ppm = subprocess.run(["convert", shot, "-crop", f"{width}x{height}+{x}+{y}", "+repage", "ppm:-"],
+                                 check=True, capture_output=True).stdout
+            pixels = ppm.split(b"\n", 3)[3]
+            return sum(1 for i in range(0, len(pixels) - 2, 3)
+                       if 45 < pixels[i] < 95 and 90 < pixels[i + 1] < 140 and pixels[i + 2] > 170)
+
         def drawn():
             shot = self.screenshot("metafiles-shown")
             counts = colour_counts(shot, (x, y, width, height))
-            return (shot, counts) if min(counts.values()) > 500 else None
+            return (shot, counts) if min(counts.values()) > 500 and office_blue(shot) > 5000 else None
         shot, counts = wait_until(drawn, 30, interval=0.5, message="the chart and the diagram drawn")
-        # the chart's three bars (red, blue, green) and the diagram's ellipse and box: far more of
-        # each colour than a framed box with a label would show
-        self.assertGreater(counts["red"], 1500, counts)
-        self.assertGreater(counts["green"], 2500, counts)
-        self.assertGreater(counts["blue"], 2500, counts)
+        # the chart's three bars (red, blue, green): far more of each colour than a framed box
+        # with a label would show; the diagram, below them: its blue over the width it has (the
+        # pane shows its upper part), where a framed box would show none
+        self.assertGreater(counts["red"], 800, counts)
+        self.assertGreater(counts["green"], 800, counts)
+        self.assertGreater(counts["blue"], 800, counts)
+        self.assertGreater(office_blue(shot), 15000)
         # the smiley: the orange of its strokes, in the first line
         orange = 0
         ppm = subprocess.run(["convert", shot, "-crop", f"{width}x{height // 3}+{x}+{y}", "+repage", "ppm:-"],
