@@ -129,6 +129,90 @@ TEST(Metafile, EmfMappingModesWorldTransformAndClip)
     EXPECT_EQ(at(image, 75, 75), QColor(Qt::blue));
 }
 
+// A 2 x 2 DIB: red, green on the top row; blue, white below. 24 or 32 bits, or 8 bits through a
+// palette; rows bottom up (the usual) or top down (a negative height).
+QByteArray quadDib(int bits, bool topDown)
+{
+    const QColor colours[2][2] = {{Qt::red, Qt::green}, {Qt::blue, Qt::white}};
+    QByteArray out;
+    auto put32 = [&](quint32 v) {
+        char b[4];
+        qToLittleEndian(v, b);
+        out.append(b, 4);
+    };
+    put32(40), put32(2), put32(quint32(topDown ? -2 : 2));
+    out.append(char(1)).append('\0').append(char(bits)).append('\0');
+    put32(0), put32(0), put32(0), put32(0), put32(bits == 8 ? 4 : 0), put32(0);
+    if (bits == 8)
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 2; ++x)
+                put32(quint32(colours[y][x].rgb() & 0xFFFFFF)); // B G R 0
+    for (int row = 0; row < 2; ++row) {
+        const int y = topDown ? row : 1 - row;
+        QByteArray line;
+        for (int x = 0; x < 2; ++x) {
+            const QColor c = colours[y][x];
+            if (bits == 8)
+                line.append(char(y * 2 + x));
+            else
+                line.append(char(c.blue())).append(char(c.green())).append(char(c.red()));
+            if (bits == 32)
+                line.append('\0');
+        }
+        line.resize((line.size() + 3) / 4 * 4, '\0');
+        out += line;
+    }
+    return out;
+}
+
+// Bitmaps inside drawings, as screenshots and Office's pictures put them there, keep their
+// colours and their rows' order, whatever their depth.
+TEST(Metafile, EmbeddedBitmapsKeepTheirColours)
+{
+    const struct {
+        const char *what;
+        int bits;
+        bool topDown, wmf;
+    } cases[] = {
+        {"EMF StretchDIBits, 24 bits", 24, false, false}, {"EMF StretchDIBits, 32 bits", 32, false, false},
+        {"EMF StretchDIBits, palette, top down", 8, true, false}, {"WMF StretchDIB, 24 bits", 24, false, true},
+        {"WMF StretchDIB, palette", 8, false, true},
+        {"EMF StretchDIBits, 24 bits, top down", 24, true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray dib = quadDib(c.bits, c.topDown);
+        QByteArray bytes;
+        if (c.wmf) {
+            Wmf w;
+            w.rec(0x020C, {2, 2});
+            w.rec(0x0F43, {0x0020, 0x00CC, 0, 2, 2, 0, 0, 2, 2, 0, 0}, dib); // SRCCOPY, source and target 2 x 2
+            bytes = w.bytes();
+        } else {
+            Emf e;
+            const qint32 bmi = 40 + (c.bits == 8 ? 16 : 0);
+            e.rec(81, {0, 0, 1, 1, 0, 0, 0, 0, 2, 2, 80, bmi, 80 + bmi, qint32(dib.size() - bmi), 0, 0x00CC0020, 2, 2});
+            e.records += dib;
+            const qint32 size = 80 + qint32(dib.size());
+            e.records.replace(e.records.size() - size + 4, 4, QByteArray(reinterpret_cast<const char *>(&size), 4));
+            bytes = e.bytes(2, 2);
+        }
+        const QImage image = rtf::drawMetafile(bytes, c.wmf ? rtf::MetafileKind::Wmf : rtf::MetafileKind::Emf,
+                                               QSize(20, 20), QSizeF(2, 2));
+        ASSERT_FALSE(image.isNull());
+        // smoothly scaled: each quarter's middle within a little of its colour
+        const auto near = [&](int x, int y, QColor want) {
+            const QColor got = at(image, x, y);
+            return std::abs(got.red() - want.red()) < 40 && std::abs(got.green() - want.green()) < 40 &&
+                   std::abs(got.blue() - want.blue()) < 40;
+        };
+        EXPECT_TRUE(near(5, 5, Qt::red)) << qPrintable(at(image, 5, 5).name());
+        EXPECT_TRUE(near(15, 5, Qt::green)) << qPrintable(at(image, 15, 5).name());
+        EXPECT_TRUE(near(5, 15, Qt::blue)) << qPrintable(at(image, 5, 15).name());
+        EXPECT_TRUE(near(15, 15, Qt::white)) << qPrintable(at(image, 15, 15).name());
+    }
+}
+
 TEST(Metafile, DamagedAndHostileFilesGiveNoImage)
 {
     Wmf flood; // objects created without end, saves without restores, far-away dashed lines

@@ -159,6 +159,20 @@ QImage decodeDib(const uchar *dib, qint64 length, QSize fit)
     put32(file, 0);
     put32(file, quint32(offset));
     file.append(reinterpret_cast<const char *>(dib), length);
+    if (height < 0) {
+        // Rows top down (a negative height), which Qt's reader refuses: turned bottom up.
+        if (compression != 0 && compression != 3)
+            return QImage();
+        const qint64 stride = (width * bitCount + 31) / 32 * 4, rows = -height;
+        if (stride <= 0 || offset + stride * rows > file.size())
+            return QImage();
+        char *bits = file.data() + offset;
+        for (qint64 top = 0, bottom = rows - 1; top < bottom; ++top, --bottom)
+            std::swap_ranges(bits + top * stride, bits + (top + 1) * stride, bits + bottom * stride);
+        const quint32 positive = quint32(rows);
+        for (int i = 0; i < 4; ++i)
+            file[14 + 8 + i] = char((positive >> (8 * i)) & 0xFF);
+    }
     return readImage(file, "bmp", fit);
 }
 
