@@ -1,7 +1,7 @@
-// libFuzzer target for the picture path of Windows drawings: any bytes, taken as a WMF or an
-// EMF of a picture group, must draw or give a null image without a crash, a hang, undefined
-// behaviour or a runaway allocation. The first byte picks the kind and the cropping, the next
-// two the size it is shown at.
+// libFuzzer target for the picture path of drawings: any bytes, taken as a WMF, an EMF or a
+// Macintosh PICT of a picture group, must draw or give a null image without a crash, a hang,
+// undefined behaviour or a runaway allocation. The first byte picks the kind and the cropping,
+// the next two the size it is shown at.
 #include "richtext/rtf/metafile.h"
 #include "richtext/rtf/rtfpicture.h"
 
@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size < 3)
         return 0;
     rtf::PictureInfo info;
-    info.kind = data[0] & 1 ? rtf::PictureKind::Emf : rtf::PictureKind::Wmf;
+    info.kind = data[0] & 8 ? rtf::PictureKind::MacPict : data[0] & 1 ? rtf::PictureKind::Emf : rtf::PictureKind::Wmf;
     if (data[0] & 2) {
         info.cropLeft = 150;
         info.cropBottom = -30;

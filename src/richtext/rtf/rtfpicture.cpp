@@ -1,5 +1,6 @@
 #include "richtext/rtf/rtfpicture.h"
 
+#include "richtext/rtf/macpicture.h"
 #include "richtext/rtf/metafile.h"
 
 #include <QBuffer>
@@ -473,6 +474,9 @@ QImage decodePicture(const PictureInfo &info, QSize fit, QString *label)
         image = drawnMetafile(info, fit);
         if (image.isNull())
             image = enhancedMetafileBitmap(info.data, fit);
+        break;
+    case PictureKind::MacPict:
+        image = decodeMacPicture(info.data);
         break;
     default:
         break;
