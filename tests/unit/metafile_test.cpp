@@ -131,9 +131,11 @@ TEST(Metafile, EmfMappingModesWorldTransformAndClip)
 
 // A 2 x 2 DIB: red, green on the top row; blue, white below. 24 or 32 bits, or 8 bits through a
 // palette; rows bottom up (the usual) or top down (a negative height).
-QByteArray quadDib(int bits, bool topDown)
+QByteArray quadDib(int bits, bool topDown, bool mask = false)
 {
-    const QColor colours[2][2] = {{Qt::red, Qt::green}, {Qt::blue, Qt::white}};
+    const QColor quad[2][2] = {{Qt::red, Qt::green}, {Qt::blue, Qt::white}};
+    const QColor halves[2][2] = {{Qt::white, Qt::black}, {Qt::white, Qt::black}}; // a mask's
+    const auto &colours = mask ? halves : quad;
     QByteArray out;
     auto put32 = [&](quint32 v) {
         char b[4];
@@ -211,6 +213,20 @@ TEST(Metafile, EmbeddedBitmapsKeepTheirColours)
         EXPECT_TRUE(near(5, 15, Qt::blue)) << qPrintable(at(image, 5, 15).name());
         EXPECT_TRUE(near(15, 15, Qt::white)) << qPrintable(at(image, 15, 15).name());
     }
+}
+
+// A bitmap with see-through parts, as Office writes one: its mask ORed on, then the image ANDed.
+// Over nothing drawn yet it shows the image as on white paper, never the mask's black.
+TEST(Metafile, MaskAndImagePairShowTheImage)
+{
+    Wmf w;
+    w.rec(0x020C, {2, 2});
+    w.rec(0x0F43, {0x0086, 0x00EE, 0, 2, 2, 0, 0, 2, 2, 0, 0}, quadDib(24, false, true)); // SRCPAINT
+    w.rec(0x0F43, {0x00C6, 0x0088, 0, 2, 2, 0, 0, 2, 2, 0, 0}, quadDib(24, false));       // SRCAND
+    const QImage image = rtf::drawMetafile(w.bytes(), rtf::MetafileKind::Wmf, QSize(20, 20), QSizeF(2, 2));
+    ASSERT_FALSE(image.isNull());
+    EXPECT_GT(at(image, 15, 4).green(), 200) << qPrintable(at(image, 15, 4).name());
+    EXPECT_GT(at(image, 4, 4).red(), 200) << qPrintable(at(image, 4, 4).name());
 }
 
 TEST(Metafile, DamagedAndHostileFilesGiveNoImage)

@@ -128,7 +128,9 @@ double ssim(const QImage &a, const QImage &b)
 constexpr double floorScore = 0.80;
 // Drawings measured below the floor (their score less 0.05): a drop under this is a
 // regression. Most are Word's WMF copies of shapes drawn with records the player does not
-// know yet (the framed box or the bitmap they hold is shown), the rest differ in fonts.
+// know yet (the framed box or the bitmap they hold is shown), the rest differ in fonts. The
+// canvas and header pictures are bitmaps with see-through parts (a mask ORed, the image ANDed):
+// we show them as Windows does on white paper, LibreOffice washes them out.
 const std::map<QString, double> exceptions = {
     {u"ckeditor-ck4pfw-drawnobject-word365-chrome-0.wmf"_qs, 0.00},
     {u"ckeditor-ck4pfw-inheader-word365-chrome-0.wmf"_qs, 0.00},
@@ -140,8 +142,8 @@ const std::map<QString, double> exceptions = {
     {u"ckeditor-ck5pfo-shapes-online-offline-input.chrome.word2016-1.wmf"_qs, 0.00},
     {u"ckeditor-ck5pfo-shapes-online-offline-input.chrome.word2016-2.wmf"_qs, 0.00},
     {u"ckeditor-ck5pfo-shapes-online-offline-input.chrome.word2016-3.wmf"_qs, 0.00},
-    {u"ckeditor-ck4pfw-canvas-word2013_win-chrome-1.wmf"_qs, 0.00},
-    {u"ckeditor-ck4pfw-canvas-word2013_win-chrome-4.wmf"_qs, 0.00},
+    {u"ckeditor-ck4pfw-canvas-word2013_win-chrome-1.wmf"_qs, 0.54},
+    {u"ckeditor-ck4pfw-canvas-word2013_win-chrome-4.wmf"_qs, 0.54},
     {u"ckeditor-ck4pfw-shapes_and_online_and_offline_image-word2013_win-chrome-2.wmf"_qs, 0.01},
     {u"kota7-striprtf-amenimo-0.wmf"_qs, 0.06},
     {u"ckeditor-ck4pastetools-hyperlinkedimage_win-0.wmf"_qs, 0.16},
@@ -164,7 +166,7 @@ const std::map<QString, double> exceptions = {
     {u"phprtflite-phprtflite-image_from_strings-1.wmf"_qs, 0.47},
     {u"apache-tika-test_embedded_package-1.wmf"_qs, 0.68},
     {u"ckeditor-ck4pfw-unsupportedformats-word365-chrome-2.wmf"_qs, 0.68},
-    {u"ckeditor-ck4plo-inheaderfooter-lo7-chrome-0.wmf"_qs, 0.70},
+    {u"ckeditor-ck4plo-inheaderfooter-lo7-chrome-0.wmf"_qs, 0.54},
 };
 
 TEST(MetafileLikeness, DrawnLikeLibreOfficeDrawsThem)

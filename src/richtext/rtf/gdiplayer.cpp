@@ -569,6 +569,13 @@ void Player::bitmap(QRectF target, const QImage &image, QRectF source, quint32 r
     m_painter.save();
     m_painter.setTransform(t);
     m_painter.setOpacity(opacity);
+    const bool readsTarget = rop == 0x008800C6 || rop == 0x00EE0086;
+    if (readsTarget) {
+        // These combine with what is below, which on Windows is at least white paper: where
+        // nothing is drawn yet, white goes under (else a mask's black would show as black).
+        m_painter.setCompositionMode(QPainter::CompositionMode_DestinationOver);
+        m_painter.fillRect(target.normalized(), Qt::white);
+    }
     if (rop == 0x008800C6) // SRCAND: the mask half of a transparent bitmap
         m_painter.setCompositionMode(QPainter::CompositionMode_Multiply);
     else if (rop == 0x00EE0086) // SRCPAINT
