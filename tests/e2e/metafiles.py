@@ -77,6 +77,34 @@ def _hex(data):
     return "\r\n".join(text[i:i + 128] for i in range(0, len(text), 128)).encode()
 
 
+def _be(fmt, *values):
+    return struct.pack(">" + fmt, *values)
+
+
+def mac_picture():
+    """A Macintosh picture (PICT 2) holding one packed 8-bit bitmap of 64 x 16 pixels: the left
+    half red, the right half blue."""
+    rect = _be("4h", 0, 0, 16, 64)
+    data = _be("H", 0) + rect + _be("HH", 0x0011, 0x02FF) + _be("H", 0x0C00) + bytes(24) + _be("H", 0x001E)
+    data += _be("HH", 0x0098, 0x8000 | 64) + rect
+    data += _be("HHIIIHHHHIII", 0, 0, 0, 0x480000, 0x480000, 0, 8, 1, 8, 0, 0, 0)
+    data += _be("IHH", 0, 0, 1) + _be("4H", 0, 0xFFFF, 0, 0) + _be("4H", 1, 0, 0, 0xFFFF)  # red, blue
+    data += rect + rect + _be("H", 0)
+    row = bytes([257 - 32, 0, 257 - 32, 1])  # PackBits: 32 of colour 0, 32 of colour 1
+    data += (bytes([len(row)]) + row) * 16
+    if len(data) % 2:
+        data += b"\0"
+    return data + _be("H", 0x00FF)
+
+
+def mac_note():
+    """A note with that picture shown at 240 x 60 pixels, and a version 1 picture (a box)."""
+    version1 = _be("H", 0) + _be("4h", 0, 0, 10, 10) + bytes([0x11, 0x01, 0xFF])
+    return (b"{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}}\r\nA Mac picture\\par\r\n"
+            b"{\\pict\\macpict\\picw64\\pich16\\picwgoal3600\\pichgoal900 " + _hex(mac_picture()) + b"}\\par\r\n"
+            b"{\\pict\\macpict\\picw10\\pich10\\picwgoal600\\pichgoal600 " + _hex(version1) + b"}\\par\r\n}")
+
+
 def shared_diagram():
     """The picture group of a shape Word 365 put in RTF as an EMF (a blue bevelled box), taken
     whole from the shared documents; None where they are not here."""

@@ -1,5 +1,6 @@
-"""Windows drawings and symbol fonts in a note: a WMF chart, an EMF diagram Word wrote and a
-Wingdings smiley are drawn (not boxed), and the saved note keeps their bytes."""
+"""Drawings and symbol fonts in a note: a WMF chart, an EMF diagram Word wrote, a Wingdings
+smiley and a Macintosh picture holding a bitmap are drawn (not boxed), and the saved note keeps
+their bytes."""
 
 import os
 import subprocess
@@ -68,6 +69,27 @@ class WindowsDrawings(QuilloryTestCase):
         # the smiley stays Wingdings' glyph J (U+F04A, where Windows keeps symbol glyphs)
         self.assertRegex(saved, rb"\{\\f1\\fnil\\fcharset0 Wingdings;\}")
         self.assertIn(b"\\f1\\fs60\\cf1\\u-4022?", saved)
+
+    def test_mac_picture_holding_a_bitmap_drawn_and_kept(self):
+        original = metafiles.mac_note()
+        self.home.write_note(1, original)
+        self.start()
+        self.activate()
+        x, y, width, height = self.geometry()
+
+        def drawn():
+            shot = self.screenshot("macpict-shown")
+            counts = colour_counts(shot, (x, y, width, height))
+            return counts if min(counts["red"], counts["blue"]) > 5000 else None
+        # 240 x 60 pixels: half of them red, half blue (a framed box would show neither)
+        counts = wait_until(drawn, 30, interval=0.5, message="the Mac picture drawn")
+        self.assertGreater(counts["red"], 6000, counts)
+        self.assertGreater(counts["blue"], 6000, counts)
+        self.click_pane(1)
+        self.key("ctrl+End")
+        self.type(" typed")
+        saved = wait_until(lambda: b"typed" in self.saved(1) and self.saved(1), 30, message="the edit saved")
+        self.assertEqual(pict_groups(saved), pict_groups(original))
 
 
 if __name__ == "__main__":
