@@ -30,10 +30,10 @@ struct Pict {
 
 // A 16 x 4 picture: the left half red, the right half blue, as one bitmap record; `extra` is a
 // record put before it.
-QByteArray picture(bool direct, const QByteArray &extra = {})
+QByteArray picture(bool direct, const QByteArray &extra = {}, QSize frame = QSize(16, 4))
 {
     Pict p;
-    p.w(0).rect(0, 0, 4, 16).w(0x0011).w(0x02FF);
+    p.w(0).rect(0, 0, frame.height(), frame.width()).w(0x0011).w(0x02FF);
     p.w(0x0C00).raw(QByteArray(24, '\0'));
     p.w(0x001E).w(0x0001).w(10).rect(0, 0, 4, 16); // DefHilite, a clipping region
     p.w(0x00A1).w(100).w(3).raw("abc");            // a long comment of odd length
@@ -80,6 +80,16 @@ TEST(MacPicture, BitmapsAreDrawnInTheirColours)
     }
 }
 
+// A frame far larger than the screen is drawn smaller, in proportion: a hostile one must not
+// take a gigabyte before its first bitmap.
+TEST(MacPicture, LargeFramesAreDrawnSmaller)
+{
+    const QImage image = rtf::decodeMacPicture(picture(true, {}, QSize(16000, 4000)));
+    ASSERT_EQ(image.size(), QSize(4096, 1024));
+    EXPECT_EQ(image.pixelColor(0, 0), QColor(Qt::red)); // the bitmap in the top left corner
+    EXPECT_EQ(image.pixelColor(4000, 1000), QColor(Qt::white));
+}
+
 TEST(MacPicture, OtherPicturesGiveNoImage)
 {
     const QByteArray whole = picture(false);
@@ -89,6 +99,9 @@ TEST(MacPicture, OtherPicturesGiveNoImage)
     versionOne[10] = 0x11, versionOne[11] = 0x01;
     QByteArray huge = whole;
     huge[6] = 0x7F, huge[8] = 0x7F; // a frame of 32 000 x 32 000
+    QByteArray rowsMissing = whole;
+    const qsizetype bounds = rowsMissing.indexOf(QByteArray("\x00\x98\x80\x10", 4)) + 4;
+    rowsMissing[bounds + 4] = 0x1F; // the bitmap claims 7 940 rows
     const struct {
         const char *what;
         QByteArray bytes;
@@ -98,6 +111,7 @@ TEST(MacPicture, OtherPicturesGiveNoImage)
         {"truncated", whole.left(whole.size() - 12)},
         {"no end", whole.left(whole.size() - 2)},
         {"a frame too large", huge},
+        {"a bitmap's rows not there", rowsMissing},
         {"nothing", QByteArray(64, '\0')},
     };
     for (const auto &c : cases) {

@@ -25,6 +25,7 @@ public:
     }
     bool ok() const { return m_ok; }
     qint64 at() const { return m_at; }
+    qint64 remaining() const { return m_n - m_at; }
     bool skip(qint64 k)
     {
         if (k < 0 || k > m_n - m_at)
@@ -180,6 +181,12 @@ QImage readPixels(Bytes &b, const PixMap &pm)
         rowSize = qint64(width) * 3;
     if ((bits < 32 && rowSize < (qint64(width) * bits + 7) / 8) || rowSize > 4 * qint64(maxPictureSide))
         return QImage();
+    // The rows must be there before their pixels are allocated: stored as they are, each takes
+    // its size; packed, at least a count and one run (a run is at most 128 units from 3 bytes).
+    const bool stored = pm.rowBytes < 8 || pm.packType == 1 || (bits == 32 && pm.packType == 2);
+    const qint64 leastRow = stored ? rowSize : 2 + rowSize / 85;
+    if (b.remaining() / height < leastRow)
+        return QImage();
     QImage image(width, height, QImage::Format_RGB32);
     if (image.isNull())
         return QImage();
@@ -240,7 +247,31 @@ qint64 dataLength(quint16 op, Bytes &b)
     return -1;
 }
 
-bool bitmapRecord(Bytes &b, quint16 op, QPainter &painter, QPoint origin, qint64 *pixels)
+// The picture's canvas: its frame, at most maxCanvasSide pixels on a side (scaled down in
+// proportion; the pane shows it smaller anyway), made when the first bitmap is decoded.
+constexpr int maxCanvasSide = 4096;
+
+struct Canvas {
+    QRect frame;
+    QImage image;
+    QPainter painter;
+    bool begin()
+    {
+        const QSize size = frame.size().boundedTo(QSize(maxCanvasSide, maxCanvasSide)).expandedTo(QSize(1, 1));
+        image = QImage(frame.size().scaled(size, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)),
+                       QImage::Format_ARGB32_Premultiplied);
+        if (image.isNull())
+            return false;
+        image.fill(Qt::white);
+        painter.begin(&image);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.scale(double(image.width()) / frame.width(), double(image.height()) / frame.height());
+        painter.translate(-frame.topLeft());
+        return true;
+    }
+};
+
+bool bitmapRecord(Bytes &b, quint16 op, Canvas &canvas, qint64 *pixels)
 {
     PixMap pm;
     if (!readPixMap(b, op >= 0x9A, &pm))
@@ -259,7 +290,9 @@ bool bitmapRecord(Bytes &b, quint16 op, QPainter &painter, QPoint origin, qint64
     const QImage image = readPixels(b, pm);
     if (image.isNull())
         return false;
-    painter.drawImage(QRectF(target.translated(-origin)), image, QRectF(source.translated(-pm.bounds.topLeft())));
+    if (!canvas.painter.isActive() && !canvas.begin())
+        return false;
+    canvas.painter.drawImage(QRectF(target), image, QRectF(source.translated(-pm.bounds.topLeft())));
     return true;
 }
 
@@ -284,12 +317,8 @@ QImage decodeMacPicture(const QByteArray &bytes)
     if (frame.width() <= 0 || frame.height() <= 0 || frame.width() > maxPictureSide ||
         frame.height() > maxPictureSide || qint64(frame.width()) * frame.height() > maxPicturePixels)
         return QImage();
-    QImage image(frame.size(), QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull())
-        return QImage();
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    Canvas canvas;
+    canvas.frame = frame;
     b.skip(4); // the version record
     bool drew = false;
     qint64 pixels = 0;
@@ -298,11 +327,15 @@ QImage decodeMacPicture(const QByteArray &bytes)
         const quint16 op = b.u16();
         if (!b.ok())
             return QImage();
-        if (op == 0x00FF) // the end
-            return drew ? image : QImage();
+        if (op == 0x00FF) { // the end
+            if (!drew)
+                return QImage();
+            canvas.painter.end();
+            return canvas.image;
+        }
         if (op >= 0x90 && op <= 0x9B && op != 0x92 && op != 0x93 && op != 0x94 && op != 0x95 && op != 0x96 &&
             op != 0x97) {
-            if (!bitmapRecord(b, op, painter, frame.topLeft(), &pixels))
+            if (!bitmapRecord(b, op, canvas, &pixels))
                 return QImage();
             drew = true;
             continue;
