@@ -4,6 +4,7 @@
 #include "richtext/rtf/rtfpicture.h"
 #include "richtext/rtf/symbolfonts.h"
 
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QtEndian>
 
@@ -294,6 +295,34 @@ TEST(Metafile, DrawnAtTheSizeItIsShown)
     info.goalHeight = 750;
     EXPECT_EQ(rtf::decodePicture(info, QSize(240, 120)).size(), QSize(240, 120));
     EXPECT_EQ(rtf::decodePicture(info).size(), QSize(100, 50)) << "its goal size at 96 per inch";
+}
+
+// Word labels some PNG, JPEG and EMF pictures as WMF: they are shown as what their bytes hold.
+TEST(Metafile, MislabelledPicturesAreShownAsWhatTheyHold)
+{
+    QImage red(40, 20, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QByteArray png, jpeg;
+    QBuffer pngBuffer(&png), jpegBuffer(&jpeg);
+    ASSERT_TRUE(pngBuffer.open(QIODevice::WriteOnly) && red.save(&pngBuffer, "PNG"));
+    ASSERT_TRUE(jpegBuffer.open(QIODevice::WriteOnly) && red.save(&jpegBuffer, "JPEG"));
+    Emf e;
+    e.rec(39, {1, 0, 0x0000FF, 0}); // brush 1: red
+    e.rec(37, {1});
+    e.rec(43, {-1, -1, 41, 21});
+    for (const auto &[what, bytes] : {std::pair{"PNG", png}, {"JPEG", jpeg}, {"EMF", e.bytes(40, 20)}}) {
+        SCOPED_TRACE(what);
+        rtf::PictureInfo info;
+        info.kind = rtf::PictureKind::Wmf;
+        info.data = bytes;
+        info.goalWidth = 40 * 15;
+        info.goalHeight = 20 * 15;
+        const QImage image = rtf::decodePicture(info, QSize(40, 20));
+        ASSERT_EQ(image.size(), QSize(40, 20));
+        const QColor middle = image.pixelColor(20, 10);
+        EXPECT_GT(middle.red(), 200);
+        EXPECT_LT(middle.green(), 40);
+    }
 }
 
 TEST(SymbolFonts, GlyphNumbersHaveUnicodeEquivalents)

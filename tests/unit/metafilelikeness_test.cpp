@@ -128,20 +128,18 @@ double ssim(const QImage &a, const QImage &b)
 constexpr double floorScore = 0.80;
 // Drawings measured below the floor (their score less 0.05): a drop under this is a
 // regression. Most are Word's WMF copies of shapes drawn with records the player does not
-// know yet (the framed box or the bitmap they hold is shown), the rest differ in fonts. The
+// know yet (the framed box or the bitmap they hold is shown), or PNG and JPEG pictures Word
+// labelled as WMF that LibreOffice shows at another crop; the rest differ in fonts. The
 // canvas and header pictures are bitmaps with see-through parts (a mask ORed, the image ANDed):
 // we show them as Windows does on white paper, LibreOffice washes them out.
 const std::map<QString, double> exceptions = {
     {u"ckeditor-ck4pfw-drawnobject-word365-chrome-0.wmf"_qs, 0.00},
-    {u"ckeditor-ck4pfw-inheader-word365-chrome-0.wmf"_qs, 0.00},
-    {u"ckeditor-ck4pfw-inheader-word365-chrome-1.wmf"_qs, 0.00},
-    {u"ckeditor-ck4pfw-inheader-word365-chrome-2.wmf"_qs, 0.00},
-    {u"ckeditor-ck4pfw-unsupportedformats-word365-chrome-1.wmf"_qs, 0.00},
-    {u"ckeditor-ck4pfw-unsupportedformats-word365-chrome-3.wmf"_qs, 0.00},
-    {u"ckeditor-ck5pfo-shapes-online-offline-input.chrome.word2016-0.wmf"_qs, 0.00},
-    {u"ckeditor-ck5pfo-shapes-online-offline-input.chrome.word2016-1.wmf"_qs, 0.00},
-    {u"ckeditor-ck5pfo-shapes-online-offline-input.chrome.word2016-2.wmf"_qs, 0.00},
-    {u"ckeditor-ck5pfo-shapes-online-offline-input.chrome.word2016-3.wmf"_qs, 0.00},
+    {u"ckeditor-ck4pfw-inheader-word365-chrome-1.wmf"_qs, 0.35},
+    {u"ckeditor-ck4pfw-inheader-word365-chrome-2.wmf"_qs, 0.34},
+    {u"ckeditor-ck4pfw-unsupportedformats-word365-chrome-3.wmf"_qs, 0.42},
+    {u"ckeditor-ck5pfo-shapes-online-offline-input.chrome.word2016-0.wmf"_qs, 0.28},
+    {u"ckeditor-ck5pfo-shapes-online-offline-input.chrome.word2016-1.wmf"_qs, 0.67},
+    {u"ckeditor-ck5pfo-shapes-online-offline-input.chrome.word2016-2.wmf"_qs, 0.75},
     {u"ckeditor-ck4pfw-canvas-word2013_win-chrome-1.wmf"_qs, 0.54},
     {u"ckeditor-ck4pfw-canvas-word2013_win-chrome-4.wmf"_qs, 0.54},
     {u"ckeditor-ck4pfw-shapes_and_online_and_offline_image-word2013_win-chrome-2.wmf"_qs, 0.01},
@@ -230,10 +228,13 @@ TEST(MetafileLikeness, DrawnLikeLibreOfficeDrawsThem)
         if (part.width() < 8 || part.height() < 8)
             continue;
         const QImage theirs = page.copy(part);
-        const QImage ours = rtf::drawMetafile(d.info.data,
-                                              d.info.kind == rtf::PictureKind::Wmf ? rtf::MetafileKind::Wmf
-                                                                                   : rtf::MetafileKind::Emf,
-                                              theirs.size(), natural);
+        QImage ours = rtf::drawMetafile(d.info.data,
+                                        d.info.kind == rtf::PictureKind::Wmf ? rtf::MetafileKind::Wmf
+                                                                             : rtf::MetafileKind::Emf,
+                                        theirs.size(), natural);
+        if (ours.isNull()) // not drawn: what the pane shows instead (a PNG or JPEG Word labelled so)
+            ours = rtf::decodePicture(d.info, theirs.size()).scaled(theirs.size(), Qt::IgnoreAspectRatio,
+                                                                    Qt::SmoothTransformation);
         const QImage a = onWhite(ours.isNull() ? QImage(theirs.size(), QImage::Format_ARGB32) : ours);
         const QImage b = onWhite(theirs);
         const double score = ours.isNull() ? 0.0 : ssim(a, b);

@@ -450,8 +450,33 @@ QSizeF displaySize(const PictureInfo &info)
     return QSizeF(std::min(w, 20000.0), std::min(h, 20000.0));
 }
 
+namespace {
+
+// What a drawing's bytes hold: Word labels some PNG, JPEG and EMF pictures \wmetafile8.
+PictureKind drawingKind(const QByteArray &data, PictureKind named)
+{
+    if (data.startsWith("\x89PNG\r\n\x1a\n"))
+        return PictureKind::Png;
+    if (data.startsWith("\xff\xd8\xff"))
+        return PictureKind::Jpeg;
+    if (data.startsWith("GIF8"))
+        return PictureKind::Unknown; // Qt's reader tells the format itself
+    if (data.size() >= 44 && data.startsWith(QByteArray("\x01\0\0\0", 4)) && data.mid(40, 4) == " EMF")
+        return PictureKind::Emf;
+    return named;
+}
+
+} // namespace
+
 QImage decodePicture(const PictureInfo &info, QSize fit, QString *label)
 {
+    if (info.kind == PictureKind::Wmf || info.kind == PictureKind::Emf) {
+        if (const PictureKind actual = drawingKind(info.data, info.kind); actual != info.kind) {
+            PictureInfo named = info;
+            named.kind = actual;
+            return decodePicture(named, fit, label);
+        }
+    }
     QImage image;
     switch (info.kind) {
     case PictureKind::Png:
