@@ -325,6 +325,44 @@ TEST(Metafile, MislabelledPicturesAreShownAsWhatTheyHold)
     }
 }
 
+// Word keeps the EMF a WMF was made from in the WMF's comment records ("WMFC" chunks): that
+// one is drawn; with a chunk missing, the WMF's own records are.
+TEST(Metafile, WmfDrawsTheEmfItKeeps)
+{
+    Emf e;
+    e.rec(39, {1, 0, 0x0000FF, 0}); // brush 1: red
+    e.rec(37, {1});
+    e.rec(43, {-1, -1, 41, 41});
+    const QByteArray emf = e.bytes(40, 40);
+    const auto chunks = [&](qsizetype from, qsizetype to, Wmf &w) {
+        QByteArray comment;
+        auto put32 = [&](quint32 v) {
+            char b[4];
+            qToLittleEndian(v, b);
+            comment.append(b, 4);
+        };
+        put32(0x43464D57), put32(1), put32(0x10000);
+        comment.append(2, '\0');
+        put32(0), put32(2), put32(quint32(to - from)), put32(quint32(emf.size() - to)), put32(quint32(emf.size()));
+        comment += emf.mid(from, to - from);
+        w.rec(0x0626, {0x000F, qint16(comment.size())}, comment);
+    };
+    for (const bool whole : {true, false}) {
+        SCOPED_TRACE(whole ? "both chunks" : "a chunk missing");
+        Wmf w;
+        chunks(0, 40, w);
+        if (whole)
+            chunks(40, emf.size(), w);
+        w.rec(0x020C, {40, 40});
+        w.rec(0x02FC, {0, 0, 0x00FF, 0}); // blue brush
+        w.rec(0x012D, {0});
+        w.rec(0x041B, {41, 41, -1, -1});
+        const QImage image = rtf::drawMetafile(w.bytes(), rtf::MetafileKind::Wmf, QSize(40, 40), QSizeF(40, 40));
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(at(image, 20, 20), whole ? QColor(Qt::red) : QColor(Qt::blue));
+    }
+}
+
 TEST(SymbolFonts, GlyphNumbersHaveUnicodeEquivalents)
 {
     const struct {

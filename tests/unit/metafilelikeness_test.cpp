@@ -165,6 +165,7 @@ const std::map<QString, double> exceptions = {
     {u"apache-tika-test_embedded_package-1.wmf"_qs, 0.68},
     {u"ckeditor-ck4pfw-unsupportedformats-word365-chrome-2.wmf"_qs, 0.68},
     {u"ckeditor-ck4plo-inheaderfooter-lo7-chrome-0.wmf"_qs, 0.54},
+    {u"ckeditor-ck4plo-animatedgif-lo7-chrome-0.wmf"_qs, 0.74}, // we draw its EMF whole, LibreOffice crops it
 };
 
 TEST(MetafileLikeness, DrawnLikeLibreOfficeDrawsThem)

@@ -283,6 +283,36 @@ QRectF wmfFrame(const uchar *p, qint64 n, qint64 start, QSizeF natural)
     return QRectF(org, natural);
 }
 
+// The enhanced metafile a WMF was made from, when its comment records keep it ("WMFC"
+// chunks, as Word and Office's converters write them): that one is the picture meant, the WMF
+// records a simpler copy (often without the bitmaps). Empty when there is none, or a chunk is
+// missing.
+QByteArray embeddedEmf(const uchar *p, qint64 n)
+{
+    QByteArray emf;
+    qint64 total = -1;
+    for (qint64 at = 18; at + 6 <= n;) {
+        const qint64 words = u32(p + at);
+        const quint16 function = quint16(p[at + 4] | p[at + 5] << 8);
+        if (words < 3 || words * 2 > n - at || function == 0)
+            break;
+        const uchar *params = p + at + 6;
+        const qint64 size = words * 2 - 6;
+        if (function == 0x0626 && size >= 38 && (params[0] | params[1] << 8) == 0x000F &&
+            u32(params + 4) == 0x43464D57u && u32(params + 8) == 1) {
+            const qint64 chunk = u32(params + 26), whole = u32(params + 34);
+            if (total < 0)
+                total = whole;
+            if (whole != total || total <= 0 || total > maxPicturePixels || chunk > size - 38 ||
+                emf.size() + chunk > total)
+                return QByteArray();
+            emf.append(reinterpret_cast<const char *>(params + 38), chunk);
+        }
+        at += words * 2;
+    }
+    return emf.size() == total ? emf : QByteArray();
+}
+
 bool playWmf(const QByteArray &bytes, QImage *image, QSizeF natural)
 {
     const auto *p = reinterpret_cast<const uchar *>(bytes.constData());
@@ -299,6 +329,11 @@ bool playWmf(const QByteArray &bytes, QImage *image, QSizeF natural)
     const quint16 type = quint16(p[0] | p[1] << 8), headerWords = quint16(p[2] | p[3] << 8);
     if ((type != 1 && type != 2) || headerWords != 9)
         return false;
+    if (const QByteArray emf = embeddedEmf(p, n); !emf.isEmpty()) {
+        if (gdi::playEmf(emf, image))
+            return true;
+        image->fill(Qt::transparent); // what it drew before it gave up goes
+    }
     if (frame.isEmpty())
         frame = wmfFrame(p, n, 18, natural);
     Player g(image, frame, 96 / 25.4);
