@@ -1,5 +1,7 @@
 // GoogleTest entry for the unit tests: an offscreen QApplication (rich-text documents need
 // fonts) and a fresh HOME with its XDG folders, so no test touches the real home.
+#include "richtext/rtf/symbolfonts.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -21,6 +23,9 @@ int main(int argc, char **argv)
     QFile::setPermissions(home.path() + QStringLiteral("/runtime"),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QApplication app(argc, argv);
+    // What a symbol font's text reads as must not hang on this machine's fonts: as where they
+    // are missing (their Unicode equivalents), unless a test says otherwise.
+    rtf::pretendSymbolFontsInstalled(0);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

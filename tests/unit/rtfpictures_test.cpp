@@ -104,16 +104,16 @@ TEST(RtfPictures, EveryKindShownAtItsSize)
         bool decodes;
         bool colours; // the fixture's picture, so its colours can be checked
     } cases[] = {
-        {"dib", {120, 90}, true, true},         // goal size: three times the pixels
-        {"wbitmap", {8, 8}, true, false},       // device bitmap, pixels
-        {"emf", {120, 90}, true, true},         // StretchDIBits record
-        {"bin", {120, 90}, true, true},         // \bin data
-        {"cropped", {10, 15}, true, false},     // left half cropped, then scaled to 50 %
-        {"nosize", {40, 30}, true, true},       // no size words: the image's own
-        {"vector", {96, 96}, false, false},     // a drawing: a box, kept
-        {"damaged", {120, 90}, false, false},   // truncated PNG
-        {"huge", {96, 96}, false, false},       // claims 100 000 x 100 000 pixels
-        {"unknown", {3.8, 3.8}, false, false},  // \macpict
+        {"dib", {120, 90}, true, true},        // goal size: three times the pixels
+        {"wbitmap", {8, 8}, true, false},      // device bitmap, pixels
+        {"emf", {120, 90}, true, true},        // StretchDIBits record
+        {"bin", {120, 90}, true, true},        // \bin data
+        {"cropped", {10, 15}, true, false},    // left half cropped, then scaled to 50 %
+        {"nosize", {40, 30}, true, true},      // no size words: the image's own
+        {"vector", {96, 96}, true, false},     // a drawing (one line): drawn, its bytes kept
+        {"damaged", {120, 90}, false, false},  // truncated PNG
+        {"huge", {96, 96}, false, false},      // claims 100 000 x 100 000 pixels
+        {"unknown", {3.8, 3.8}, false, false}, // \macpict
     };
     ASSERT_EQ(pictures.size(), std::size(cases));
     for (size_t i = 0; i < pictures.size(); ++i) {
@@ -135,6 +135,11 @@ TEST(RtfPictures, EveryKindShownAtItsSize)
     ASSERT_FALSE(cropped.isNull());
     EXPECT_EQ(cropped.size(), QSize(20, 30));
     EXPECT_GT(cropped.pixelColor(10, 20).blue(), 180);
+    // the drawing: its diagonal line, nothing in the corner it does not reach
+    const QImage line = rtf::pictureImage(pictures[6].name);
+    ASSERT_EQ(line.size(), QSize(96, 96));
+    EXPECT_GT(qAlpha(line.pixel(48, 48)), 100);
+    EXPECT_EQ(qAlpha(line.pixel(90, 5)), 0);
     // a monochrome device bitmap: a checkerboard
     const QImage mono = rtf::pictureImage(pictures[1].name);
     EXPECT_NE(mono.pixel(0, 0), mono.pixel(1, 0));

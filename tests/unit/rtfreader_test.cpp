@@ -106,7 +106,8 @@ INSTANTIATE_TEST_SUITE_P(CodePages, RtfReaderText, ::testing::Values(
     TextCase{"DoubleByteRawTrailByte", R"({\rtf1\ansi\ansicpg932 \'81f\'82\'a0})", u"\u2019\u3042"_qs},
     TextCase{"DoubleByteGbk", R"({\rtf1\ansi{\fonttbl{\f1\fcharset134 \'cb\'ce\'cc\'e5;}}\f1\'d6\'d0\'ce\'c4})", u"\u4E2D\u6587"_qs},
     TextCase{"FontCodePageUtf8", R"({\rtf1\ansi{\fonttbl{\f0\fcharset128\cpg65001 X;}}\f0\'e4\'b8\'ad})", u"\u4E2D"_qs},
-    TextCase{"SymbolFontBullet", R"({\rtf1{\fonttbl{\f0 Arial;}{\f1\fcharset2 Symbol;}}\f1\'b7a\f0 b})", u"\u2022\uF061b"_qs},
+    // Symbol's glyphs read as the characters they draw ("a" is α), written back as read
+    TextCase{"SymbolFontBullet", R"({\rtf1{\fonttbl{\f0 Arial;}{\f1\fcharset2 Symbol;}}\f1\'b7a\f0 b})", u"\u2022\u03B1b"_qs},
     TextCase{"RawEightBitBytes", "{\\rtf1\\ansi\\ansicpg1252 caf\xe9}", u"caf\u00E9"_qs}
 ), [](const auto &info) { return std::string(info.param.name); });
 // clang-format on

@@ -3,6 +3,7 @@
 // Helpers shared by the RTF tests: where the corpus lives, and the text of a document as
 // LibreOffice's text export writes it (list labels in front of their items).
 #include "richtext/rtf/listnumbers.h"
+#include "richtext/rtf/symbolfonts.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
@@ -93,6 +94,20 @@ inline QStringList corpusFiles()
     return files;
 }
 
+// A paragraph's text as its file holds it: a symbol font's characters, shown as their Unicode
+// equivalents, as the font's glyph numbers (U+F0xx), which LibreOffice keeps.
+inline QString textAsKept(const QTextBlock &block)
+{
+    QString out;
+    for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+        const QTextCharFormat cf = it.fragment().charFormat();
+        out += cf.boolProperty(rtf::symbolGlyphsProperty)
+                   ? rtf::glyphNumbersOf(cf.fontFamilies().toStringList().value(0), it.fragment().text())
+                   : it.fragment().text();
+    }
+    return out;
+}
+
 // One line per paragraph; a list item starts with its label ("•" or "1.") and a blank;
 // pictures leave nothing.
 inline QString textWithLabels(const QTextDocument &document)
@@ -107,7 +122,7 @@ inline QString textWithLabels(const QTextDocument &document)
                                 style == QTextListFormat::ListSquare;
             out += (bullet ? QStringLiteral("\u2022") : rtf::listItemText(b)) + u' ';
         }
-        out += b.text();
+        out += textAsKept(b);
     }
     out.replace(QChar::LineSeparator, u'\n');
     out.remove(QChar::ObjectReplacementCharacter); // a picture has no text
@@ -133,7 +148,10 @@ inline std::vector<StyledChar> styledChars(const QTextDocument &document)
                                        ? cf.underlineStyle() != QTextCharFormat::NoUnderline
                                        : cf.fontUnderline();
             const StyledChar style{0, cf.fontWeight() >= QFont::DemiBold, cf.fontItalic(), underline};
-            for (const QChar c : f.text()) {
+            const QString text = cf.boolProperty(rtf::symbolGlyphsProperty)
+                                     ? rtf::glyphNumbersOf(cf.fontFamilies().toStringList().value(0), f.text())
+                                     : f.text();
+            for (const QChar c : text) {
                 if (c.isSpace() || c == QChar::ObjectReplacementCharacter) // pictures are not read
                     continue;
                 StyledChar sc = style;

@@ -276,10 +276,17 @@ TEST(RtfWriter, TextInASymbolFontBesideBulletsKeepsItsCharacters)
     QTextListFormat bullets;
     bullets.setStyle(QTextListFormat::ListDisc);
     c.createList(bullets);
+    const QByteArray written = rtf::writeRtf(doc);
     QTextDocument back;
-    ASSERT_TRUE(rtf::readRtf(rtf::writeRtf(doc), &back));
-    EXPECT_EQ(back.toPlainText(), doc.toPlainText());
+    ASSERT_TRUE(rtf::readRtf(written, &back));
+    // Symbol's glyph U+F061 reads back as the α it draws (where the font is missing); the
+    // letters typed in the font and the bullet stay what they were.
+    EXPECT_EQ(back.firstBlock().text(), u"abc \u2022 \u03B1"_qs);
+    EXPECT_EQ(back.lastBlock().text(), u"item"_qs);
     ASSERT_NE(back.lastBlock().textList(), nullptr);
+    // and is written again as the glyph number it was read as
+    EXPECT_TRUE(written.contains("\\u-3999?"));
+    EXPECT_EQ(rtf::writeRtf(back), written);
 }
 
 } // namespace

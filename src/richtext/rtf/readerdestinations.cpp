@@ -4,6 +4,8 @@
 #include "richtext/rtf/picturestore.h"
 #include "richtext/rtf/rtfpicture.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 
 // Destinations (groups whose text goes elsewhere), the document's settings and its font and
@@ -153,6 +155,52 @@ void Reader::destination(Kw kw, const char *wordAt)
 }
 
 // The field's shown text follows: a HYPERLINK field makes it a link.
+// A SYMBOL field: its character in its font, in place of the result Word computed from it
+// (often nothing, or the same character).
+bool Reader::symbolField(State &s)
+{
+    static const QRegularExpression symbol(QStringLiteral(R"(^\s*SYMBOL\s+(0x[0-9a-f]+|\d+)(.*)$)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression fontName(QStringLiteral(R"re(\\f\s+(?:"([^"]+)"|(\S+)))re"));
+    static const QRegularExpression size(QStringLiteral(R"(\\s\s+(\d+))"));
+    const QRegularExpressionMatch m = symbol.match(m_fieldInstructions[s.field]);
+    if (!m.hasMatch())
+        return false;
+    bool ok = false;
+    const uint code = m.captured(1).toUInt(&ok, 0);
+    if (!ok || code == 0 || code > 0xFFFF)
+        return false;
+    const QString rest = m.captured(2);
+    const QRegularExpressionMatch f = fontName.match(rest);
+    const QString family = f.hasMatch() ? (f.captured(1).isEmpty() ? f.captured(2) : f.captured(1)).trimmed() : QString();
+    const bool unicode = rest.contains(QLatin1String("\\u"));
+    m_fieldInstructions[s.field].clear();
+    if (!family.isEmpty()) {
+        int index = -1;
+        for (auto it = m_fonts.cbegin(); it != m_fonts.cend() && index < 0; ++it)
+            if (it->families.value(0).compare(family, Qt::CaseInsensitive) == 0)
+                index = it.key();
+        if (index < 0 && m_fonts.size() < maxTableEntries) {
+            index = 0x40000000 + int(m_fonts.size());
+            Font added;
+            added.families = QStringList{family};
+            added.name = family;
+            added.symbol = !unicode;
+            m_fonts.insert(index, added);
+        }
+        if (index >= 0)
+            s.ch.font = index;
+    }
+    if (const QRegularExpressionMatch points = size.match(rest); points.hasMatch())
+        s.ch.halfPoints = std::clamp(points.captured(1).toInt() * 2, 2, 3276);
+    m_charDirty = true;
+    prepareText();
+    const Font *font = fontFor(s.ch);
+    m_text += QChar(char16_t(!unicode && code < 0x100 && font && font->symbol ? 0xF000 + code : code));
+    s.dest = Dest::Discard;
+    return true;
+}
+
 void Reader::fieldResult()
 {
     State &s = st();
@@ -160,6 +208,8 @@ void Reader::fieldResult()
     // inside another's instruction is part of that instruction.
     if (s.dest == Dest::FieldInst && s.instructionField == s.field)
         s.dest = Dest::Text;
+    if (s.field >= 0 && symbolField(s))
+        return;
     if (s.field >= 0) {
         // No address is longer; a longer one would be written again for every paragraph.
         constexpr qsizetype longestAddress = 4096;

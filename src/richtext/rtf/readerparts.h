@@ -312,6 +312,7 @@ private:
     void unicodeUnit(char16_t unit);
     void special(char16_t c);
     void prepareText();
+    bool symbolField(State &s);
     void decodeBytes();
     void flushText();
     int codePage() const;

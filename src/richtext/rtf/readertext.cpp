@@ -2,6 +2,7 @@
 
 #include "richtext/rtf/codepages.h"
 #include "richtext/rtf/picturestore.h"
+#include "richtext/rtf/symbolfonts.h"
 
 #include <algorithm>
 
@@ -411,7 +412,20 @@ void Reader::flushText()
         m_text.back() = QChar(0xFFFD);
         m_openHighSurrogate = false;
     }
-    m_runs.emplace_back(std::move(m_text), charFormat(m_textProps));
+    const QTextCharFormat &format = charFormat(m_textProps);
+    if (const Font *font = fontFor(m_textProps); font && !font->families.isEmpty() && isSymbolFont(font->families[0])) {
+        if (auto pieces = symbolPieces(font->families[0], m_text); !pieces.empty()) {
+            for (SymbolPiece &piece : pieces) {
+                QTextCharFormat shown = format;
+                if (piece.glyphs)
+                    shown.setProperty(symbolGlyphsProperty, true);
+                m_runs.emplace_back(std::move(piece.text), shown);
+            }
+            m_text = QString();
+            return;
+        }
+    }
+    m_runs.emplace_back(std::move(m_text), format);
     m_text = QString();
 }
 

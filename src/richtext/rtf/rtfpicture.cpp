@@ -1,5 +1,8 @@
 #include "richtext/rtf/rtfpicture.h"
 
+#include "richtext/rtf/macpicture.h"
+#include "richtext/rtf/metafile.h"
+
 #include <QBuffer>
 #include <QImageReader>
 
@@ -114,8 +117,10 @@ QImage readImage(const QByteArray &bytes, const char *format, QSize fit)
     return reader.read();
 }
 
-// A packed DIB (BITMAPINFO and bits) as an image: Qt reads it as a BMP file.
-QImage dibImage(const uchar *dib, qint64 length, QSize fit)
+} // namespace
+
+// A packed DIB: Qt reads it as a BMP file.
+QImage decodeDib(const uchar *dib, qint64 length, QSize fit)
 {
     if (length < 12)
         return QImage();
@@ -155,8 +160,24 @@ QImage dibImage(const uchar *dib, qint64 length, QSize fit)
     put32(file, 0);
     put32(file, quint32(offset));
     file.append(reinterpret_cast<const char *>(dib), length);
+    if (height < 0) {
+        // Rows top down (a negative height), which Qt's reader refuses: turned bottom up.
+        if (compression != 0 && compression != 3)
+            return QImage();
+        const qint64 stride = (width * bitCount + 31) / 32 * 4, rows = -height;
+        if (stride <= 0 || offset + stride * rows > file.size())
+            return QImage();
+        char *bits = file.data() + offset;
+        for (qint64 top = 0, bottom = rows - 1; top < bottom; ++top, --bottom)
+            std::swap_ranges(bits + top * stride, bits + (top + 1) * stride, bits + bottom * stride);
+        const quint32 positive = quint32(rows);
+        for (int i = 0; i < 4; ++i)
+            file[14 + 8 + i] = char((positive >> (8 * i)) & 0xFF);
+    }
     return readImage(file, "bmp", fit);
 }
+
+namespace {
 
 // A device-dependent bitmap of \wbitmap: rows of \wbmwidthbytes, top row first.
 QImage deviceBitmap(const PictureInfo &info)
@@ -240,7 +261,7 @@ QImage metafileBitmap(const QByteArray &data, QSize fit)
             break;
         }
         if (dib && dib + 12 <= recordEnd)
-            return dibImage(p + dib, recordEnd - dib, fit);
+            return decodeDib(p + dib, recordEnd - dib, fit);
         at = recordEnd;
     }
     return QImage();
@@ -266,13 +287,41 @@ QImage enhancedMetafileBitmap(const QByteArray &data, QSize fit)
                 return QImage();
             QByteArray dib(reinterpret_cast<const char *>(p + at + bmiOffset), bmiSize);
             dib.append(reinterpret_cast<const char *>(p + at + bitsOffset), bitsSize);
-            return dibImage(reinterpret_cast<const uchar *>(dib.constData()), dib.size(), fit);
+            return decodeDib(reinterpret_cast<const uchar *>(dib.constData()), dib.size(), fit);
         }
         if (type == 14) // EMR_EOF
             break;
         at += size;
     }
     return QImage();
+}
+
+// A metafile drawn at the size it is shown (device pixels), or at its own size when no fit is
+// given; drawn larger by the part cropping takes off.
+QImage drawnMetafile(const PictureInfo &info, QSize fit)
+{
+    const QSizeF shown = displaySize(info);
+    const QSizeF natural = info.width > 0 && info.height > 0 ? QSizeF(info.width, info.height) * (96.0 / 2540)
+                                                             : shown;
+    // Into the box it is shown in, in proportion; a box of nearly its proportions (the pane's
+    // rectangle in device pixels, rounded) is filled exactly, so no second scaling blurs it.
+    QSizeF size = shown;
+    if (fit.isValid()) {
+        size = shown.scaled(QSizeF(fit), Qt::KeepAspectRatio);
+        if (std::abs(size.width() - fit.width()) <= 2 && std::abs(size.height() - fit.height()) <= 2)
+            size = QSizeF(fit);
+    }
+    if (!fit.isValid() && (size.width() > 4096 || size.height() > 4096)) // copied out: large enough
+        size = size.scaled(4096, 4096, Qt::KeepAspectRatio);
+    const double goalW = info.goalWidth > 0 ? info.goalWidth : shown.width() * twipsPerPixel;
+    const double goalH = info.goalHeight > 0 ? info.goalHeight : shown.height() * twipsPerPixel;
+    const double keptW = goalW - std::max(info.cropLeft, 0) - std::max(info.cropRight, 0);
+    const double keptH = goalH - std::max(info.cropTop, 0) - std::max(info.cropBottom, 0);
+    if (keptW > 0 && keptH > 0 && keptW < goalW * 4 && keptH < goalH * 4)
+        size = QSizeF(size.width() * goalW / keptW, size.height() * goalH / keptH);
+    const QSize pixels = size.toSize().expandedTo(QSize(1, 1));
+    return drawMetafile(info.data, info.kind == PictureKind::Wmf ? MetafileKind::Wmf : MetafileKind::Emf, pixels,
+                        natural);
 }
 
 QString kindName(PictureKind kind)
@@ -401,8 +450,33 @@ QSizeF displaySize(const PictureInfo &info)
     return QSizeF(std::min(w, 20000.0), std::min(h, 20000.0));
 }
 
+namespace {
+
+// What a drawing's bytes hold: Word labels some PNG, JPEG and EMF pictures \wmetafile8.
+PictureKind drawingKind(const QByteArray &data, PictureKind named)
+{
+    if (data.startsWith("\x89PNG\r\n\x1a\n"))
+        return PictureKind::Png;
+    if (data.startsWith("\xff\xd8\xff"))
+        return PictureKind::Jpeg;
+    if (data.startsWith("GIF8"))
+        return PictureKind::Unknown; // Qt's reader tells the format itself
+    if (data.size() >= 44 && data.startsWith(QByteArray("\x01\0\0\0", 4)) && data.mid(40, 4) == " EMF")
+        return PictureKind::Emf;
+    return named;
+}
+
+} // namespace
+
 QImage decodePicture(const PictureInfo &info, QSize fit, QString *label)
 {
+    if (info.kind == PictureKind::Wmf || info.kind == PictureKind::Emf) {
+        if (const PictureKind actual = drawingKind(info.data, info.kind); actual != info.kind) {
+            PictureInfo named = info;
+            named.kind = actual;
+            return decodePicture(named, fit, label);
+        }
+    }
     QImage image;
     switch (info.kind) {
     case PictureKind::Png:
@@ -411,16 +485,23 @@ QImage decodePicture(const PictureInfo &info, QSize fit, QString *label)
         image = readImage(info.data, nullptr, fit);
         break;
     case PictureKind::Dib:
-        image = dibImage(reinterpret_cast<const uchar *>(info.data.constData()), info.data.size(), fit);
+        image = decodeDib(reinterpret_cast<const uchar *>(info.data.constData()), info.data.size(), fit);
         break;
     case PictureKind::Wbitmap:
         image = deviceBitmap(info);
         break;
     case PictureKind::Wmf:
-        image = metafileBitmap(info.data, fit);
+        image = drawnMetafile(info, fit);
+        if (image.isNull())
+            image = metafileBitmap(info.data, fit);
         break;
     case PictureKind::Emf:
-        image = enhancedMetafileBitmap(info.data, fit);
+        image = drawnMetafile(info, fit);
+        if (image.isNull())
+            image = enhancedMetafileBitmap(info.data, fit);
+        break;
+    case PictureKind::MacPict:
+        image = decodeMacPicture(info.data);
         break;
     default:
         break;
@@ -446,6 +527,10 @@ QImage decodePicture(const PictureInfo &info, QSize fit, QString *label)
     }
     if (fit.isValid() && (image.width() > fit.width() || image.height() > fit.height()))
         image = image.scaled(fit, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    // A drawing fills the box it is shown in, whatever its own proportions.
+    if (fit.isValid() && image.size() != fit && (info.kind == PictureKind::Wmf || info.kind == PictureKind::Emf) &&
+        std::abs(image.width() - fit.width()) <= 2 && std::abs(image.height() - fit.height()) <= 2)
+        image = image.scaled(fit, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return image;
 }
 

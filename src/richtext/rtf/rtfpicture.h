@@ -36,6 +36,9 @@ QSizeF displaySize(const PictureInfo &info);
 // drawing, or larger than the limits allow. *label then says what it is.
 QImage decodePicture(const PictureInfo &info, QSize fit = QSize(), QString *label = nullptr);
 
+// A packed DIB (BITMAPINFO and its bits) as an image; null when damaged or too large.
+QImage decodeDib(const uchar *dib, qint64 length, QSize fit = QSize());
+
 // A whole picture group for encoded PNG or JPEG bytes shown at `shown` pixels (96 per inch).
 QByteArray pictureGroup(const QByteArray &encoded, bool jpeg, QSize pixels, QSizeF shown);
 

@@ -2,6 +2,7 @@
 
 #include "richtext/rtf/listnumbers.h"
 #include "richtext/rtf/picturestore.h"
+#include "richtext/rtf/symbolfonts.h"
 
 #include <QColor>
 #include <QHash>
@@ -647,7 +648,10 @@ void Writer::paragraph(const QTextBlock &block, int from, int to, const char *en
                 shown = shown.sliced(digits);
             }
         }
-        text(shown);
+        if (format.boolProperty(symbolGlyphsProperty)) // shown as Unicode, kept as the font's numbers
+            text(glyphNumbersOf(format.fontFamilies().toStringList().value(0), shown.toString()));
+        else
+            text(shown);
     }
     switchLink(currentLink, {-1, -1}, beforeLink);
     if (!wroteRun || m_current.font < 0) // an empty line keeps its own size
