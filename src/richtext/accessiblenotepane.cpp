@@ -60,16 +60,17 @@ QString keptNoteAttribute(const QTextCharFormat &format)
            QLatin1Char(';');
 }
 
-// The format of the character at position; none at a paragraph's end.
+// The format of the character at position; none at a paragraph's end. Read from the block's
+// runs: a cursor placed there would shape the line again, and this runs at every caret move.
 QTextCharFormat characterFormat(const QTextDocument &document, int position)
 {
     const QTextBlock block = document.findBlock(position);
     if (position < 0 || !block.isValid() || position >= block.position() + block.length() - 1)
         return {};
-    QTextCursor cursor(const_cast<QTextDocument *>(&document));
-    cursor.setPosition(position);
-    cursor.setPosition(position + 1, QTextCursor::KeepAnchor);
-    return cursor.charFormat(); // of the character before the cursor's position
+    for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it)
+        if (it.fragment().contains(position))
+            return it.fragment().charFormat();
+    return {};
 }
 
 QString alignmentAttribute(Qt::Alignment alignment)

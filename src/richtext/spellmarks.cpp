@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -56,15 +57,26 @@ QString blockSlice(const QTextBlock &block, int from, int to, int *offset)
     return cursor.selectedText();
 }
 
+// A zigzag two pixels high, as word processors draw it: one period, drawn once and laid as
+// tiles (a line drawn point by point cost more than the rest of a key's paint).
+const QPixmap &waveTile()
+{
+    static const QPixmap tile = [] {
+        QPixmap pixmap(4, 3);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setPen(QPen(QColor(255, 0, 0), 1));
+        painter.drawPolyline(QPolygonF{{0, 2}, {2, 0}, {4, 2}});
+        return pixmap;
+    }();
+    return tile;
+}
+
 void drawWave(QPainter &painter, double left, double right, double y)
 {
-    // A zigzag two pixels high, as word processors draw it.
-    QPolygonF wave;
-    const double step = 2;
-    int i = 0;
-    for (double x = left; x < right + step; x += step, ++i)
-        wave << QPointF(std::min(x, right), y + (i % 2 ? 0 : 2));
-    painter.drawPolyline(wave);
+    const QRectF band(left, y, std::max(right - left, 2.0), 3);
+    painter.setBrushOrigin(QPointF(left, y));
+    painter.fillRect(band, QBrush(waveTile()));
 }
 
 } // namespace
@@ -344,7 +356,6 @@ void SpellMarks::paint(const QRect &area)
                     if (!painter) {
                         painter.emplace(m_pane.viewport());
                         painter->setClipRect(area);
-                        painter->setPen(QPen(QColor(255, 0, 0), 1));
                     }
                     drawWave(*painter, base.x() + std::min(x1, x2), base.x() + std::max(x1, x2), base.y());
                     if (partEnd <= at)
