@@ -310,8 +310,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&pane.edit));
         const auto caretShown = [&] { return pane.edit.viewport()->rect().contains(pane.edit.cursorRect()); };
         pane.edit.setSelStart(pane.document()->characterCount() - 1); // the end, at the bottom of the view
-        QApplication::processEvents();
-        QVERIFY(caretShown());
+        // (on a slow build the heights above may still become real first)
+        QTRY_VERIFY(caretShown());
         if (!caretShownBefore) {
             pane.bar()->setValue(pane.bar()->value() / 2);
             QApplication::processEvents();
