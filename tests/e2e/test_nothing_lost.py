@@ -29,6 +29,14 @@ class NothingLost(QuilloryTestCase):
         return wait_until(self.other_windows, 15, message=what)
 
     def dismiss_notice(self):
+        """OK on the notice once it has the keyboard focus (at start-up the window manager may
+        hand it over a moment after the notice shows)."""
+        def focused_away():
+            return self.x.run(["xdotool", "getactivewindow"], check=False).strip() not in ("", self.window)
+        try:
+            wait_until(focused_away, 5, interval=0.2, message="the notice to take the focus")
+        except AssertionError:
+            self.activate(self.other_windows()[-1])  # the newest window: the notice
         self.key("Return")
         wait_until(lambda: not self.other_windows(), 10, message="the notice to close")
 
