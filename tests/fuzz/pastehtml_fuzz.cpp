@@ -1,7 +1,7 @@
 // libFuzzer target for pasted rich text: any HTML, as a web page puts it on the clipboard,
 // is turned into what a note keeps, inserted and saved as RTF that reads back, without a
 // crash, a hang or undefined behaviour.
-// fuzz-sources: richtext/pastedrichtext.cpp richtext/ownfont.cpp richtext/rtf/*.cpp
+// fuzz-sources: richtext/pasted*.cpp richtext/notepictures.cpp richtext/ownfont.cpp richtext/rtf/*.cpp
 #include "richtext/pastedrichtext.h"
 #include "richtext/rtf/picturestore.h"
 #include "richtext/rtf/rtfreader.h"
