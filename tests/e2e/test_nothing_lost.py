@@ -29,16 +29,16 @@ class NothingLost(QuilloryTestCase):
         return wait_until(self.other_windows, 15, message=what)
 
     def dismiss_notice(self):
-        """OK on the notice once it has the keyboard focus (at start-up the window manager may
-        hand it over a moment after the notice shows)."""
-        def focused_away():
-            return self.x.run(["xdotool", "getactivewindow"], check=False).strip() not in ("", self.window)
-        try:
-            wait_until(focused_away, 5, interval=0.2, message="the notice to take the focus")
-        except AssertionError:
-            self.activate(self.other_windows()[-1])  # the newest window: the notice
+        """OK on the notice. At start-up the window manager may leave the focus with the main
+        window when it maps after the notice: then a click on the notice gives it the focus,
+        as a person's would."""
+        others = self.wait_notice("the notice")
+        active = self.x.run(["xdotool", "getactivewindow"], check=False).strip()
+        notice = active if active in others else others[-1]
+        if notice != active:
+            self.click(12, 12, window=notice)
         self.key("Return")
-        wait_until(lambda: not self.other_windows(), 10, message="the notice to close")
+        wait_until(lambda: notice not in self.other_windows(), 10, message="the notice to close")
 
     def test_a_conflict_copy_that_cannot_be_put_away_is_told_once(self):
         self.home.write_note(1, ORIGINAL)
