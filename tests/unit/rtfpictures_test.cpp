@@ -230,6 +230,30 @@ TEST(RtfPictures, DamagedInputNeverCrashesAndKeepsTheText)
     }
 }
 
+// A crop far larger than the picture (or than an int of pixels, with a tiny goal size) is no
+// crop at all: the picture is shown whole, and the conversion to pixels stays in range (the
+// sanitizer build fails on an overflowing one).
+TEST(RtfPictures, CropBeyondThePictureShowsItWhole)
+{
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QBuffer png;
+    png.open(QIODevice::WriteOnly);
+    image.save(&png, "PNG");
+    rtf::PictureInfo info;
+    info.kind = rtf::PictureKind::Png;
+    info.data = png.data();
+    info.width = 40;
+    info.height = 30;
+    info.goalWidth = 1;
+    info.goalHeight = 1;
+    info.cropLeft = 2000000000;
+    info.cropTop = 2000000000;
+    const QImage shown = rtf::decodePicture(info);
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_EQ(shown.size(), QSize(40, 30));
+}
+
 TEST(RtfPictures, PastedImagesAreSavedAsPngOrJpeg)
 {
     QImage image(40, 30, QImage::Format_RGB32);

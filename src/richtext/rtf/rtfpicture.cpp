@@ -519,8 +519,12 @@ QImage decodePicture(const PictureInfo &info, QSize fit, QString *label)
     const double goalH = info.goalHeight > 0 ? info.goalHeight : image.height() * twipsPerPixel;
     if (info.cropLeft > 0 || info.cropRight > 0 || info.cropTop > 0 || info.cropBottom > 0) {
         const double sx = image.width() / goalW, sy = image.height() / goalH;
-        const int left = int(std::max(info.cropLeft, 0) * sx), right = int(std::max(info.cropRight, 0) * sx);
-        const int top = int(std::max(info.cropTop, 0) * sy), bottom = int(std::max(info.cropBottom, 0) * sy);
+        // In pixels, at most the whole picture: a file's crop can be far larger than an int holds.
+        const auto pixels = [](int twips, double scale, int whole) {
+            return int(std::clamp(std::max(twips, 0) * scale, 0.0, double(whole)));
+        };
+        const int left = pixels(info.cropLeft, sx, image.width()), right = pixels(info.cropRight, sx, image.width());
+        const int top = pixels(info.cropTop, sy, image.height()), bottom = pixels(info.cropBottom, sy, image.height());
         const QRect kept(left, top, image.width() - left - right, image.height() - top - bottom);
         if (kept.width() > 0 && kept.height() > 0)
             image = image.copy(kept);
