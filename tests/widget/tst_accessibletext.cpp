@@ -3,6 +3,7 @@
 // and a footnote's or comment's text at its mark.
 #include "richtext/lazytextlayout.h"
 #include "richtext/richedit.h"
+#include "support/testnotes.h"
 
 #include <QAccessible>
 #include <QScrollBar>
@@ -11,20 +12,6 @@
 #include <QTextDocument>
 
 namespace {
-
-// Paragraphs of varied length, numbered so that each can be recognised.
-QByteArray manyParagraphs(int count)
-{
-    QByteArray text;
-    for (int i = 0; i < count; ++i) {
-        text += "Paragraph " + QByteArray::number(i) + ":";
-        for (int w = 0; w < (i * 7) % 60; ++w)
-            text += " word" + QByteArray::number(w);
-        text += '\n';
-    }
-    text.chop(1); // the note ends with its last word
-    return text;
-}
 
 // One paragraph long enough to be laid out in pieces, after a short one.
 QByteArray oneLongParagraph()
@@ -98,7 +85,7 @@ private slots:
         QTest::addColumn<QByteArray>("note");
         QTest::addColumn<double>("where"); // fraction of the note the caret is put at
         QTest::addColumn<bool>("wrap");
-        const QByteArray many = manyParagraphs(3000);
+        const QByteArray many = manyParagraphs(3000).chopped(1); // the note ends with its last word
         for (const bool qt : {false, true}) {
             const char *layout = qt ? "Qt's layout" : "own layout";
             QTest::addRow("%s, top", layout) << qt << many << 0.0005 << true;
@@ -170,7 +157,7 @@ private slots:
     void lineNotYetLaidOut()
     {
         QFETCH(bool, qtLayout);
-        Pane pane(manyParagraphs(4000), true, qtLayout);
+        Pane pane(manyParagraphs(4000).chopped(1), true, qtLayout);
         QAccessibleTextInterface *text = pane.text();
         QVERIFY(text);
         QTextDocument *document = pane.edit.document();

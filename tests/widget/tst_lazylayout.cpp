@@ -3,6 +3,7 @@
 #include "richtext/lazytextlayout.h"
 #include "richtext/richedit.h"
 #include "richtext/rtf/listnumbers.h"
+#include "support/testnotes.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -17,19 +18,6 @@
 #include <QTextTable>
 
 namespace {
-
-// Paragraphs of varied length, numbered so that each can be recognised.
-QByteArray manyParagraphs(int count)
-{
-    QByteArray text;
-    for (int i = 0; i < count; ++i) {
-        text += "Paragraph " + QByteArray::number(i) + ":";
-        for (int w = 0; w < (i * 7) % 60; ++w)
-            text += " word" + QByteArray::number(w);
-        text += '\n';
-    }
-    return text;
-}
 
 // Where the caret at a position is drawn, in document coordinates.
 QPointF caretPoint(QTextDocument *document, int position)
