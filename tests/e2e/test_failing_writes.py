@@ -169,8 +169,11 @@ class FailingWrites(WritePaths, QuilloryTestCase):
                     dirs[:] = []
                 for n in names:
                     path = os.path.join(base, n)
+                    # Without the notes, their autosave's temporary may also be seen mid-write.
+                    note_file = path.startswith((self.home.data_folder + "/quillory_sav",
+                                                 self.home.data_folder + "/.quillory_sav"))
                     if path in (self.log_path, self.plan, self.fired) or n == "QtProject.conf" or (
-                            not with_notes and path.startswith(self.home.data_folder + "/quillory_sav")):
+                            not with_notes and note_file):
                         continue
                     files[path] = read(path)
         return files
