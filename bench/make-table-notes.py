@@ -4,7 +4,8 @@
     make-table-notes.py OUTDIR SAMPLES_DIR
 
 OUTDIR/tables50k.rtf and tables5m.rtf: rows of a three-column table (bold in one cell, a
-paragraph between tables every 50 rows); OUTDIR/objects20m.rtf: the embedded objects of
+paragraph between tables every 50 rows); OUTDIR/onetable700.rtf and onetable10000.rtf: the same
+rows in one table of 700 and of 10 000 rows; OUTDIR/objects20m.rtf: the embedded objects of
 SAMPLES_DIR/rich/apache-tika-testrtfembeddedfiles.rtf repeated, each after a line of text, to
 20 MiB. Standard library only.
 """
@@ -62,12 +63,21 @@ def tables_note(target):
     return b"".join(parts) + b"\\pard\\par}"
 
 
+def one_table_note(rows):
+    parts = [HEAD]
+    for row in range(1, rows + 1):
+        parts.append(b"\\trowd\\cellx2000\\cellx4000\\cellx6000\\intbl row %d a\\cell row %d b \\b bold\\b0\\cell %d c"
+                     b"\\cell\\row\n" % (row, row, row))
+    return b"".join(parts) + b"\\pard After the table\\par}"
+
+
 def main():
     if len(sys.argv) != 3:
         sys.exit(__doc__)
     out, samples = sys.argv[1], sys.argv[2]
     os.makedirs(out, exist_ok=True)
     for name, data in (("tables50k.rtf", tables_note(50 * 1024)), ("tables5m.rtf", tables_note(5 * 1024 * 1024)),
+                       ("onetable700.rtf", one_table_note(700)), ("onetable10000.rtf", one_table_note(10000)),
                        ("objects20m.rtf", objects_note(samples, 20 * 1024 * 1024))):
         with open(os.path.join(out, name), "wb") as f:
             f.write(data)

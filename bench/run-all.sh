@@ -3,7 +3,8 @@
 # README.md here in one run. Needs python3 and xvfb-run (start-up); LibreOffice is optional.
 #   bench/run-all.sh [OUTDIR]        (notes and results go to OUTDIR, default /tmp/quillory-bench)
 # Set PEERS_GEN to a generator of the same dialect (for example the shared bench-peers'
-# gen_notes.py) to read its 10 MB note too.
+# gen_notes.py) to read its 10 MB note too. Set RTF_SAMPLES to the shared RTF samples folder to
+# measure the notes of tables and of objects too (make-table-notes.py).
 set -euo pipefail
 project="$(cd "$(dirname "$0")/.." && pwd)"
 out="${1:-/tmp/quillory-bench}"
@@ -14,6 +15,9 @@ cmake -S "$project" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLORY_B
 cmake --build "$build" --target rtfbench picturebench picturesoak startup_baseline largenotes menubench accessbench quillory >/dev/null
 python3 "$project/bench/make-notes.py" "$out" 50k=51200 100k=102400 1m=1048576 5m=5242880 10m=10485760 \
   line50k=51200:line line5m=5242880:line
+if [ -n "${RTF_SAMPLES:-}" ]; then
+  python3 "$project/bench/make-table-notes.py" "$out" "$RTF_SAMPLES"
+fi
 inputs=("$out/100k.rtf" "$out/1m.rtf" "$out/10m.rtf")
 if [ -n "${PEERS_GEN:-}" ]; then
   mkdir -p "$out/peers"
@@ -44,6 +48,11 @@ echo
 echo "## large notes in the main window"
 "$build/bench/largenotes" "$out/50k.rtf" "$out/1m.rtf" "$out/5m.rtf" "$out/10m.rtf" 2>/dev/null
 "$build/bench/largenotes" --steps "one paragraph" "$out/line50k.rtf" "$out/line5m.rtf" 2>/dev/null
+if [ -n "${RTF_SAMPLES:-}" ]; then
+  "$build/bench/largenotes" --steps "notes of tables" "$out/tables50k.rtf" "$out/tables5m.rtf" 2>/dev/null
+  "$build/bench/largenotes" --steps "one table" "$out/onetable700.rtf" "$out/onetable10000.rtf" 2>/dev/null
+  "$build/bench/largenotes" --rss "$out/objects20m.rtf" 2>/dev/null
+fi
 echo
 echo "## pictures pasted, deleted, the deletes undone, the note cleared (memory, 3 rounds)"
 "$build/bench/picturesoak" 3 2>/dev/null

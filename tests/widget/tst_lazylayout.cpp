@@ -378,6 +378,88 @@ private slots:
         QCOMPARE(pane.edit.cursorForPosition(pane.edit.cursorRect().center() + QPoint(1, 0)).position(), 5);
     }
 
+    // A note of paragraphs and a table as the reader makes it (fixed columns, 1 px grid): the
+    // caret in a cell is drawn inside that cell's grid lines, a click there puts it in that cell,
+    // and a lower pane keeps it in view. Whichever layout draws the table.
+    void caretAndClicksStayInTheirCell()
+    {
+        QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Calibri;}}\\pard\\f0\\fs22 ";
+        for (int i = 0; i < 20; ++i)
+            rtf += "Paragraph " + QByteArray::number(i) + " before the table\\par\n";
+        for (int r = 0; r < 30; ++r)
+            rtf += "\\trowd\\cellx2000\\cellx4000\\cellx6000\\intbl row " + QByteArray::number(r) + " a\\cell row " +
+                   QByteArray::number(r) + " b \\b bold\\b0\\cell " + QByteArray::number(r) + " c\\cell\\row\n";
+        rtf += "\\pard After the table\\par}";
+        TRichEdit pane;
+        pane.loadBytes(rtf);
+        pane.resize(460, 300);
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        QTextTable *table = nullptr;
+        for (QTextFrame *frame : pane.document()->rootFrame()->childFrames())
+            table = table ? table : qobject_cast<QTextTable *>(frame);
+        QVERIFY(table);
+        QCOMPARE(table->rows(), 30);
+
+        // The grid line nearest to from in a direction, on the pane as drawn; -1 for none.
+        const auto gridLine = [](const QImage &shot, QPoint from, QPoint step) {
+            for (QPoint p = from; shot.rect().contains(p); p += step)
+                if (shot.pixelColor(p) == QColor(0x80, 0x80, 0x80))
+                    return step.x() ? p.x() : p.y();
+            return -1;
+        };
+        const struct {
+            int row, column;
+        } cells[] = {{0, 0}, {0, 2}, {14, 1}, {29, 0}, {29, 2}};
+        for (const auto &cell : cells) {
+            const QString where = QStringLiteral("row %1, column %2").arg(cell.row).arg(cell.column);
+            pane.setTextCursor(table->cellAt(cell.row, cell.column).lastCursorPosition());
+            pane.ensureCursorVisible();
+            QScrollBar *bar = pane.verticalScrollBar();
+            bar->setValue(bar->value() + pane.cursorRect().center().y() - pane.viewport()->height() / 2);
+            QApplication::processEvents();
+            const QRect caret = pane.cursorRect();
+            QVERIFY2(pane.viewport()->rect().contains(caret), qPrintable(where));
+            const QImage shot = pane.viewport()->grab().toImage();
+            const QPoint middle = caret.center();
+            const int left = gridLine(shot, middle - QPoint(2, 0), QPoint(-1, 0));
+            const int right = gridLine(shot, middle + QPoint(2, 0), QPoint(1, 0));
+            const int top = gridLine(shot, middle, QPoint(0, -1));
+            const int bottom = gridLine(shot, middle, QPoint(0, 1));
+            QVERIFY2(left >= 0 && right > left && top >= 0 && bottom > top,
+                     qPrintable(where + ": no grid around the caret"));
+            QVERIFY2(caret.left() > left && caret.right() < right && caret.top() > top && caret.bottom() < bottom,
+                     qPrintable(where + QStringLiteral(": caret %1,%2 %3x%4 outside the cell %5..%6 x %7..%8")
+                                            .arg(caret.x())
+                                            .arg(caret.y())
+                                            .arg(caret.width())
+                                            .arg(caret.height())
+                                            .arg(left)
+                                            .arg(right)
+                                            .arg(top)
+                                            .arg(bottom)));
+            // a click at the start of the cell's text puts the caret there, from its end
+            QTest::mouseClick(pane.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(left + 5, middle.y()));
+            const QTextTableCell clicked = table->cellAt(pane.textCursor());
+            QVERIFY2(clicked.isValid(), qPrintable(where + ": the click left the table"));
+            QVERIFY2(clicked.row() == cell.row && clicked.column() == cell.column, qPrintable(where));
+            QCOMPARE(pane.textCursor().position(), clicked.firstPosition());
+        }
+
+        // the caret at the bottom of the view stays in sight when the pane gets lower
+        pane.setTextCursor(table->cellAt(29, 1).lastCursorPosition());
+        pane.ensureCursorVisible();
+        QScrollBar *bar = pane.verticalScrollBar();
+        bar->setValue(bar->value() + pane.cursorRect().bottom() - pane.viewport()->height() + 10);
+        QApplication::processEvents();
+        QVERIFY(pane.viewport()->rect().contains(pane.cursorRect()));
+        QVERIFY(pane.cursorRect().top() > pane.viewport()->height() - 100);
+        pane.resize(pane.width(), pane.height() - 100);
+        QApplication::processEvents();
+        QVERIFY(pane.viewport()->rect().contains(pane.cursorRect()));
+        QCOMPARE(table->cellAt(pane.textCursor()).row(), 29);
+    }
+
     // A numbered list that starts at 5 shows 5., 6. in both layouts, the same way; its items'
     // text is where an unstarted list's is.
     void startedListsShowTheirNumbersInBothLayouts()
