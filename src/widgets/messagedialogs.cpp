@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QWindow>
 
 namespace {
 
@@ -28,6 +29,11 @@ QWidget *ownerWindow()
         return w;
     if (QWidget *w = QApplication::activeWindow())
         return w;
+    // At start-up the main window is shown but not yet active: a notice belongs to it all the
+    // same, so the window manager keeps it above the window and lets it have the focus.
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowType() == Qt::Window)
+            return w;
     return nullptr;
 }
 
@@ -44,6 +50,13 @@ int execAnnounced(QMessageBox &box)
     if (!box.informativeText().isEmpty())
         texts << box.informativeText();
     box.setAccessibleDescription(texts.join(QLatin1Char('\n')));
+    // A notice shown at start-up can be up before the main window maps; the window manager then
+    // gives the main window the focus, though the notice blocks it, and keys would go nowhere.
+    // The notice takes the focus back.
+    QObject::connect(qApp, &QGuiApplication::focusWindowChanged, &box, [&box](QWindow *focused) {
+        if (focused && focused->type() == Qt::Window && box.isVisible() && QApplication::activeModalWidget() == &box)
+            box.activateWindow();
+    });
     return box.exec();
 }
 

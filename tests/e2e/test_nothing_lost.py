@@ -29,14 +29,15 @@ class NothingLost(QuilloryTestCase):
         return wait_until(self.other_windows, 15, message=what)
 
     def dismiss_notice(self):
-        """OK on the notice. At start-up the window manager may leave the focus with the main
-        window when it maps after the notice: then a click on the notice gives it the focus,
-        as a person's would."""
+        """Return on the notice, as a keyboard user answers it. At start-up the window manager may
+        hand the focus to the main window when it maps after the notice: the notice takes it
+        back."""
         others = self.wait_notice("the notice")
-        active = self.x.run(["xdotool", "getactivewindow"], check=False).strip()
-        notice = active if active in others else others[-1]
-        if notice != active:
-            self.click(12, 12, window=notice)
+
+        def notice_focused():
+            active = self.x.run(["xdotool", "getactivewindow"], check=False).strip()
+            return active if active in others else None
+        notice = wait_until(notice_focused, 10, interval=0.2, message="the notice to have the keyboard focus")
         self.key("Return")
         wait_until(lambda: notice not in self.other_windows(), 10, message="the notice to close")
 

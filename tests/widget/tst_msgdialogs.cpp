@@ -258,6 +258,34 @@ private slots:
             QCOMPARE(yes, !cancellable);
         }
     }
+
+    // A notice shown at start-up, before the main window maps: when the window manager then
+    // hands the focus to the main window, which the notice blocks, the notice takes it back (or
+    // Return would answer nothing).
+    void aNoticeTakesBackTheFocusFromTheWindowItBlocks_data()
+    {
+        QTest::addColumn<bool>("error");
+        QTest::newRow("notice") << false;
+        QTest::newRow("error") << true;
+    }
+    void aNoticeTakesBackTheFocusFromTheWindowItBlocks()
+    {
+        QFETCH(bool, error);
+        QWidget main;
+        main.setWindowTitle(QStringLiteral("main"));
+        bool refocused = false;
+        answerNextModal([&main, &refocused](QWidget *dialog) {
+            QTRY_VERIFY(dialog->isActiveWindow());
+            main.show();
+            main.activateWindow(); // as the window manager does when the window maps
+            QTRY_VERIFY(main.windowHandle() && main.windowHandle()->isExposed());
+            refocused = QTest::qWaitFor([dialog] { return dialog->isActiveWindow(); }, 2000);
+            qobject_cast<QMessageBox *>(dialog)->button(QMessageBox::Ok)->click();
+        });
+        const QString text = QStringLiteral("The note file looks incomplete.");
+        error ? ShowError(text) : ShowMessageBox(text);
+        QVERIFY(refocused);
+    }
 };
 
 QTEST_MAIN(MsgDialogsTest)
