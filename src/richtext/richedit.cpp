@@ -513,7 +513,7 @@ int TRichEdit::verticalTarget(LazyTextLayout *layout, int key, int position)
     if (m_verticalX < 0)
         m_verticalX = caret.left();
     if (key == Qt::Key_PageUp || key == Qt::Key_PageDown)
-        return pageTarget(layout, key == Qt::Key_PageDown, caret);
+        return pageTarget(layout, key == Qt::Key_PageDown, position, caret);
     const double y = key == Qt::Key_Up ? caret.top() - 1 : caret.bottom() + 1;
     if (y < 0 || y >= layout->documentSize().height())
         return position;
@@ -523,23 +523,29 @@ int TRichEdit::verticalTarget(LazyTextLayout *layout, int key, int position)
 
 // As Qt's own Page Up and Page Down: the caret goes to the nearest line at least a page (the
 // viewport's height) above or below, and the view scrolls by a page; where no line is that far,
-// the caret goes to the first or last line and the view only follows it.
-int TRichEdit::pageTarget(LazyTextLayout *layout, bool down, const QRectF &caret)
+// the caret goes to the first or last line and the view only follows it. (Only the lines hit
+// are laid out: a page in the middle of a long paragraph does not lay out its ends.)
+int TRichEdit::pageTarget(LazyTextLayout *layout, bool down, int position, const QRectF &caret)
 {
     const double page = viewport()->height();
-    const QRectF edge = layout->caretRect(down ? document()->characterCount() - 1 : 0);
     const double y = down ? caret.top() + page : caret.top() - page;
     const auto hit = [&](double at) { return layout->hitTest(QPointF(m_verticalX, at), Qt::FuzzyHit); };
-    if (down ? edge.top() < y - 0.5 : y < edge.top())
-        return hit(edge.center().y());
-    int target = hit(y);
-    if (down) {
-        // The line at y began above it: the next one is the first a page down.
-        const QRectF line = layout->caretRect(target);
-        if (line.top() < y - 0.5)
-            target = hit(line.bottom() + 0.5);
+    int target = hit(y); // the line at y, or the first or last line
+    if (target < 0)
+        return position;
+    const QRectF line = layout->caretRect(target);
+    bool far = down ? line.top() >= y - 0.5 : line.top() <= y + 0.5;
+    if (!far && down) {
+        // The line at y began above it: the next one, where there is one, is the first a page down.
+        const int next = hit(line.bottom() + 0.5);
+        if (next >= 0 && layout->caretRect(next).top() > line.top() + 0.5) {
+            target = next;
+            far = true;
+        }
     }
-    verticalScrollBar()->triggerAction(down ? QAbstractSlider::SliderPageStepAdd : QAbstractSlider::SliderPageStepSub);
+    if (far)
+        verticalScrollBar()->triggerAction(down ? QAbstractSlider::SliderPageStepAdd
+                                                : QAbstractSlider::SliderPageStepSub);
     return target;
 }
 

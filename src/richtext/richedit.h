@@ -169,7 +169,7 @@ private:
     // with the layout's pieces. False for keys left to Qt.
     bool keyInLongParagraph(QKeyEvent *event);
     int verticalTarget(LazyTextLayout *layout, int key, int position);
-    int pageTarget(LazyTextLayout *layout, bool down, const QRectF &caret);
+    int pageTarget(LazyTextLayout *layout, bool down, int position, const QRectF &caret);
     void typeInLongParagraph(const QString &text);
     void deleteInLongParagraph(LazyTextLayout *layout, int key, bool words);
     void moveCaretInLongParagraph(int position, bool keepAnchor);
