@@ -62,15 +62,34 @@ QString keptNoteAttribute(const QTextCharFormat &format)
 
 // The format of the character at position; none at a paragraph's end. Read from the block's
 // runs: a cursor placed there would shape the line again, and this runs at every caret move.
+// The runs are walked from the paragraph's nearer end (a one-line note of megabytes holds
+// hundreds of thousands of runs, and the caret is mostly near its end).
 QTextCharFormat characterFormat(const QTextDocument &document, int position)
 {
     const QTextBlock block = document.findBlock(position);
     if (position < 0 || !block.isValid() || position >= block.position() + block.length() - 1)
         return {};
-    for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it)
+    if (position - block.position() < block.length() / 2) {
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it)
+            if (it.fragment().contains(position))
+                return it.fragment().charFormat();
+        return {};
+    }
+    for (QTextBlock::iterator it = block.end(); it != block.begin();) {
+        --it;
         if (it.fragment().contains(position))
             return it.fragment().charFormat();
+    }
     return {};
+}
+
+// Whether any text of the document was ever given a kept note's text (the formats the document
+// has made, a short list; it keeps those of text deleted since).
+bool mayHoldKeptNotes(const QTextDocument &document)
+{
+    const QList<QTextFormat> formats = document.allFormats();
+    return std::any_of(formats.cbegin(), formats.cend(),
+                       [](const QTextFormat &format) { return format.hasProperty(QTextFormat::TextToolTip); });
 }
 
 QString alignmentAttribute(Qt::Alignment alignment)
@@ -88,6 +107,8 @@ QString alignmentAttribute(Qt::Alignment alignment)
 
 QString keptNoteAt(const QTextDocument &document, int position)
 {
+    if (!mayHoldKeptNotes(document))
+        return {};
     for (const int at : {position, position - 1}) {
         const QTextCharFormat format = characterFormat(document, at);
         const QString text = format.toolTip();

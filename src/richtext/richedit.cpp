@@ -506,36 +506,47 @@ bool TRichEdit::keyInLongParagraph(QKeyEvent *event)
     return true;
 }
 
-// Up and Down keep the caret's x; a page moves the view by a page as well.
+// Up and Down keep the caret's x, and so do Page Up and Page Down.
 int TRichEdit::verticalTarget(LazyTextLayout *layout, int key, int position)
 {
     const QRectF caret = layout->caretRect(position);
     if (m_verticalX < 0)
         m_verticalX = caret.left();
-    const double page = viewport()->height();
-    double y = caret.center().y();
-    switch (key) {
-    case Qt::Key_Up:
-        y = caret.top() - 1;
-        break;
-    case Qt::Key_Down:
-        y = caret.bottom() + 1;
-        break;
-    case Qt::Key_PageUp:
-        y -= page;
-        verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepSub);
-        break;
-    default:
-        y += page;
-        verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
-        break;
-    }
-    if (y < 0)
-        return key == Qt::Key_PageUp ? 0 : position;
-    if (y >= layout->documentSize().height())
-        return key == Qt::Key_PageDown ? document()->characterCount() - 1 : position;
+    if (key == Qt::Key_PageUp || key == Qt::Key_PageDown)
+        return pageTarget(layout, key == Qt::Key_PageDown, position, caret);
+    const double y = key == Qt::Key_Up ? caret.top() - 1 : caret.bottom() + 1;
+    if (y < 0 || y >= layout->documentSize().height())
+        return position;
     const int target = layout->hitTest(QPointF(m_verticalX, y), Qt::FuzzyHit);
     return target < 0 ? position : target;
+}
+
+// As Qt's own Page Up and Page Down: the caret goes to the nearest line at least a page (the
+// viewport's height) above or below, and the view scrolls by a page; where no line is that far,
+// the caret goes to the first or last line and the view only follows it. (Only the lines hit
+// are laid out: a page in the middle of a long paragraph does not lay out its ends.)
+int TRichEdit::pageTarget(LazyTextLayout *layout, bool down, int position, const QRectF &caret)
+{
+    const double page = viewport()->height();
+    const double y = down ? caret.top() + page : caret.top() - page;
+    const auto hit = [&](double at) { return layout->hitTest(QPointF(m_verticalX, at), Qt::FuzzyHit); };
+    int target = hit(y); // the line at y, or the first or last line
+    if (target < 0)
+        return position;
+    const QRectF line = layout->caretRect(target);
+    bool far = down ? line.top() >= y - 0.5 : line.top() <= y + 0.5;
+    if (!far && down) {
+        // The line at y began above it: the next one, where there is one, is the first a page down.
+        const int next = hit(line.bottom() + 0.5);
+        if (next >= 0 && layout->caretRect(next).top() > line.top() + 0.5) {
+            target = next;
+            far = true;
+        }
+    }
+    if (far)
+        verticalScrollBar()->triggerAction(down ? QAbstractSlider::SliderPageStepAdd
+                                                : QAbstractSlider::SliderPageStepSub);
+    return target;
 }
 
 // Typing goes in at Qt's own cursor, which moves along: setting it anew would have Qt read the

@@ -3,6 +3,7 @@
 #include "richtext/textencoding.h"
 
 #include <QColor>
+#include <QRectF>
 #include <QString>
 #include <QTextEdit>
 #include <QTimer>
@@ -168,6 +169,7 @@ private:
     // with the layout's pieces. False for keys left to Qt.
     bool keyInLongParagraph(QKeyEvent *event);
     int verticalTarget(LazyTextLayout *layout, int key, int position);
+    int pageTarget(LazyTextLayout *layout, bool down, int position, const QRectF &caret);
     void typeInLongParagraph(const QString &text);
     void deleteInLongParagraph(LazyTextLayout *layout, int key, bool words);
     void moveCaretInLongParagraph(int position, bool keepAnchor);

@@ -6,6 +6,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QKeyEvent>
 #include <QScrollBar>
@@ -30,7 +31,11 @@ struct Pane {
     TRichEdit edit;
     QString original;
     explicit Pane(int words = 30000)
-        : original(longLine(words))
+        : Pane(longLine(words))
+    {
+    }
+    explicit Pane(const QString &text)
+        : original(text)
     {
         edit.PlainText = true;
         edit.loadBytes(original.toUtf8());
@@ -48,11 +53,22 @@ struct Pane {
     // The caret as the layout places it, in viewport coordinates.
     QRectF caretInView() const
     {
-        return layout()->caretRect(caret()).translated(0, -edit.verticalScrollBar()->value());
+        return layout()->caretRect(caret()).translated(-edit.horizontalScrollBar()->value(),
+                                                       -edit.verticalScrollBar()->value());
     }
     bool caretShown() const { return QRectF(edit.viewport()->rect()).contains(caretInView().center()); }
     QString text() const { return edit.document()->toPlainText(); }
 };
+
+// Where a caret is, in document coordinates: as the layout places it in a long paragraph, as Qt
+// does elsewhere.
+QRectF caretInDocument(const Pane &pane)
+{
+    const QPoint scrolled(pane.edit.horizontalScrollBar()->value(), pane.edit.verticalScrollBar()->value());
+    if (pane.layout()->isInPieces(pane.caret()))
+        return pane.layout()->caretRect(pane.caret());
+    return QRectF(pane.edit.cursorRect().translated(scrolled));
+}
 
 } // namespace
 
@@ -159,6 +175,86 @@ private slots:
         QTest::mouseClick(pane.edit.viewport(), Qt::LeftButton, {}, (r.center() - QPointF(0, scrolled)).toPoint());
         QCOMPARE(pane.caret(), target);
         QCOMPARE(pane.edit.verticalScrollBar()->value(), scrolled);
+    }
+
+    // Page Down and Page Up move the caret by a screen and scroll the view by one, as they do in
+    // the same text cut into short paragraphs where the pieces are cut (the same lines), within a
+    // line; at the note's ends too. With Shift, the selection grows from where it started.
+    void pagesAsInShortParagraphs_data()
+    {
+        QTest::addColumn<bool>("wrap");
+        QTest::newRow("wrapped") << true;
+        QTest::newRow("not wrapped") << false;
+    }
+    void pagesAsInShortParagraphs()
+    {
+        QFETCH(bool, wrap);
+        Pane pane;
+        const LongParagraph pieces(pane.edit.document()->begin(), [](int) { return 16.0; });
+        QVERIFY(pieces.count() > 20);
+        QString cut = pane.original;
+        for (int i = pieces.count() - 1; i > 0; --i)
+            cut.insert(pieces.piece(i).start, QLatin1Char('\n'));
+        Pane copy(cut);
+        // A position in the long paragraph, in the copy.
+        const auto inCopy = [&](int position) {
+            int breaks = 0;
+            while (breaks + 1 < pieces.count() && pieces.piece(breaks + 1).start <= position)
+                ++breaks;
+            return position + breaks;
+        };
+        for (Pane *p : {&pane, &copy}) {
+            if (!wrap)
+                p->edit.setLineWrapMode(QTextEdit::NoWrap);
+            QVERIFY(QTest::qWaitForWindowExposed(&p->edit));
+            QTRY_VERIFY_WITH_TIMEOUT(!p->layout()->hasPendingWork(), 60000);
+            QApplication::processEvents();
+        }
+        QVERIFY(pane.layout()->isInPieces(0));
+        QVERIFY(!copy.layout()->isInPieces(0));
+        const double line = pane.layout()->caretRect(0).height();
+        const double character = QFontMetricsF(pane.edit.document()->defaultFont()).averageCharWidth();
+
+        const struct {
+            const char *from; // the caret starts before this word
+            int key;
+            Qt::KeyboardModifiers modifiers;
+            int times;
+        } cases[] = {
+            {"w3000 ", Qt::Key_PageDown, Qt::NoModifier, 2},     {"w3000 ", Qt::Key_PageUp, Qt::NoModifier, 2},
+            {"w3000 ", Qt::Key_PageDown, Qt::ShiftModifier, 2},  {"w3000 ", Qt::Key_PageUp, Qt::ShiftModifier, 1},
+            {"w29950 ", Qt::Key_PageDown, Qt::NoModifier, 3},    {"w40 ", Qt::Key_PageUp, Qt::NoModifier, 2},
+            {"w29950 ", Qt::Key_PageDown, Qt::ShiftModifier, 3},
+        };
+        for (const auto &c : cases) {
+            const int from = int(pane.original.indexOf(QLatin1String(c.from))) + 1;
+            pane.edit.setSelStart(from);
+            copy.edit.setSelStart(inCopy(from));
+            for (Pane *p : {&pane, &copy}) // the caret's line at the top of the view
+                p->edit.verticalScrollBar()->setValue(int(caretInDocument(*p).top()));
+            for (int time = 1; time <= c.times; ++time) {
+                pane.key(c.key, c.modifiers);
+                copy.key(c.key, c.modifiers);
+                const QString where = QStringLiteral("%1 from %2, %3 times: ").arg(c.key).arg(c.from).arg(time);
+                const QRectF ours = caretInDocument(pane);
+                const QRectF qts = caretInDocument(copy);
+                QVERIFY2(
+                    std::abs(ours.top() - qts.top()) <= line + 0.5,
+                    qPrintable(where + QStringLiteral("caret at y %1, Qt's at %2").arg(ours.top()).arg(qts.top())));
+                QVERIFY2(
+                    std::abs(ours.left() - qts.left()) <= 2 * character,
+                    qPrintable(where + QStringLiteral("caret at x %1, Qt's at %2").arg(ours.left()).arg(qts.left())));
+                const int view = pane.edit.verticalScrollBar()->value();
+                const int qtView = copy.edit.verticalScrollBar()->value();
+                QVERIFY2(std::abs(view - qtView) <= line + 0.5,
+                         qPrintable(where + QStringLiteral("view at %1, Qt's at %2").arg(view).arg(qtView)));
+                QVERIFY2(pane.caretShown(), qPrintable(where));
+                QCOMPARE(inCopy(pane.edit.textCursor().anchor()),
+                         c.modifiers & Qt::ShiftModifier ? inCopy(from) : inCopy(pane.caret()));
+                QCOMPARE(copy.edit.textCursor().anchor(),
+                         c.modifiers & Qt::ShiftModifier ? inCopy(from) : copy.caret());
+            }
+        }
     }
 
     // Once laid out, the scroll range is the paragraph's height: as many lines as Qt's own layout
