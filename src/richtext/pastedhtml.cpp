@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace pastedhtml {
@@ -212,7 +213,7 @@ private:
     void text(QStringView raw);
     QString decoded(QStringView raw) const;
     void applyAttributes(Element &e, QStringView attributes);
-    void applyStyle(Props &p, const QString &style, Tag tag);
+    void applyStyle(Props &p, QStringView style, Tag tag);
     Declared declared(QStringView style, Tag tag) const;
     int colorOf(QStringView value) const;
 
@@ -257,7 +258,9 @@ private:
     QByteArray m_rows, m_row;
     bool m_inCell = false;
 
-    QHash<QString, Declared> m_styles[2]; // by the style attribute: of cells, of other elements
+    // by the style attribute's hash: of cells, of other elements
+    std::unordered_map<size_t, std::vector<std::pair<QString, Declared>>> m_styles[2];
+    int m_styleCount = 0;
     QStringList m_fonts;
     QHash<QString, int> m_fontIndex;
     std::vector<int> m_colors;
@@ -589,17 +592,18 @@ double lengthOf(QStringView value, bool &points)
     return v;
 }
 
-void Reader::applyStyle(Props &p, const QString &style, Tag tag)
+void Reader::applyStyle(Props &p, QStringView style, Tag tag)
 {
     // a browser repeats the same few style attributes on every element
-    QHash<QString, Declared> &known = m_styles[tag == Tag::Td || tag == Tag::Th ? 0 : 1];
-    auto it = known.constFind(style);
-    if (it == known.constEnd()) {
-        if (tag == Tag::Table || known.size() > 1000)
-            return declared(style, tag).applyTo(p);
-        it = known.insert(style, declared(style, tag));
-    }
-    it->applyTo(p);
+    if (tag == Tag::Table || m_styleCount > 1000)
+        return declared(style, tag).applyTo(p);
+    auto &known = m_styles[tag == Tag::Td || tag == Tag::Th ? 0 : 1][qHash(style)];
+    for (const auto &[text, declaration] : known)
+        if (text == style)
+            return declaration.applyTo(p);
+    known.emplace_back(style.toString(), declared(style, tag));
+    ++m_styleCount;
+    known.back().second.applyTo(p);
 }
 
 Declared Reader::declared(QStringView style, Tag tag) const
@@ -711,7 +715,7 @@ void Reader::applyAttributes(Element &e, QStringView a)
         const QStringView name = a.mid(nameStart, i - nameStart);
         while (i < n && a[i].isSpace())
             ++i;
-        QString value;
+        QStringView raw;
         if (i < n && a[i] == u'=') {
             ++i;
             while (i < n && a[i].isSpace())
@@ -721,16 +725,21 @@ void Reader::applyAttributes(Element &e, QStringView a)
                 const qsizetype end = a.indexOf(quote, i + 1);
                 if (end < 0)
                     throw NotFollowed();
-                value = decoded(a.mid(i + 1, end - i - 1));
+                raw = a.mid(i + 1, end - i - 1);
                 i = end + 1;
             } else {
                 const qsizetype start = i;
                 while (i < n && !a[i].isSpace())
                     ++i;
-                value = decoded(a.mid(start, i - start));
+                raw = a.mid(start, i - start);
             }
         }
         Props &p = e.props;
+        if (sameName(name, "style") && !raw.contains(u'&')) {
+            applyStyle(p, raw, e.tag);
+            continue;
+        }
+        const QString value = decoded(raw);
         if (sameName(name, "style")) {
             applyStyle(p, value, e.tag);
         } else if (sameName(name, "class") || (sameName(name, "dir") && sameName(value, "ltr")) ||
@@ -1006,8 +1015,26 @@ QByteArray Reader::read(QStringView html)
             i = end + 3;
             continue;
         }
-        const qsizetype close = html.indexOf(u'>', i);
-        if (close < 0)
+        // the tag's end: a '>' outside quoted attribute values
+        qsizetype close = i + 1;
+        char16_t quote = 0;
+        bool afterEquals = false;
+        for (; close < n; ++close) {
+            const char16_t c = html[close].unicode();
+            if (quote) {
+                if (c == quote)
+                    quote = 0;
+            } else if (c == '>') {
+                break;
+            } else if (c == '<') {
+                throw NotFollowed();
+            } else if ((c == '"' || c == '\'') && afterEquals) {
+                quote = c;
+            } else if (c != ' ' && c != '\t' && c != '\n' && c != '\r') {
+                afterEquals = c == '=';
+            }
+        }
+        if (close >= n)
             throw NotFollowed();
         QStringView inside = html.mid(i + 1, close - i - 1);
         i = close + 1;
@@ -1016,8 +1043,6 @@ QByteArray Reader::read(QStringView html)
                 throw NotFollowed();
             continue;
         }
-        if (inside.contains(u'<'))
-            throw NotFollowed();
         if (inside.startsWith(u'/')) {
             endTag(inside.mid(1).trimmed());
             continue;
@@ -1029,9 +1054,6 @@ QByteArray Reader::read(QStringView html)
         while (nameEnd < inside.size() && !inside[nameEnd].isSpace())
             ++nameEnd;
         if (nameEnd == 0)
-            throw NotFollowed();
-        // a '>' inside a quoted attribute value
-        if (inside.count(u'"') % 2 || inside.count(u'\'') % 2)
             throw NotFollowed();
         startTag(inside.left(nameEnd), inside.mid(nameEnd), selfClosing);
     }
