@@ -68,12 +68,12 @@ bool tagNamed(QStringView name, Tag &tag)
         {"html", Tag::Html},   {"head", Tag::Head},   {"body", Tag::Body},     {"meta", Tag::Meta},
         {"title", Tag::Title}, {"p", Tag::P},         {"div", Tag::Div},       {"span", Tag::Span},
         {"font", Tag::Font},   {"b", Tag::B},         {"strong", Tag::Strong}, {"i", Tag::I},
-        {"em", Tag::Em},       {"u", Tag::U},         {"s", Tag::S},           {"strike", Tag::Strike},
-        {"sub", Tag::Sub},     {"sup", Tag::Sup},     {"a", Tag::A},           {"br", Tag::Br},
-        {"h1", Tag::H1},       {"h2", Tag::H2},       {"h3", Tag::H3},         {"h4", Tag::H4},
-        {"h5", Tag::H5},       {"h6", Tag::H6},       {"ul", Tag::Ul},         {"ol", Tag::Ol},
-        {"li", Tag::Li},       {"table", Tag::Table}, {"tbody", Tag::Tbody},   {"thead", Tag::Thead},
-        {"tfoot", Tag::Tfoot}, {"tr", Tag::Tr},       {"td", Tag::Td},         {"th", Tag::Th}};
+        {"em", Tag::Em},       {"u", Tag::U},         {"s", Tag::S},           {"sub", Tag::Sub},
+        {"sup", Tag::Sup},     {"a", Tag::A},         {"br", Tag::Br},         {"h1", Tag::H1},
+        {"h2", Tag::H2},       {"h3", Tag::H3},       {"h4", Tag::H4},         {"h5", Tag::H5},
+        {"h6", Tag::H6},       {"ul", Tag::Ul},       {"ol", Tag::Ol},         {"li", Tag::Li},
+        {"table", Tag::Table}, {"tbody", Tag::Tbody}, {"thead", Tag::Thead},   {"tfoot", Tag::Tfoot},
+        {"tr", Tag::Tr},       {"td", Tag::Td},       {"th", Tag::Th}};
     char lower[8];
     if (name.size() >= qsizetype(sizeof lower))
         return false;
@@ -171,6 +171,7 @@ struct Declared {
 struct Element {
     Tag tag;
     Props props;
+    bool childSeen = false; // text after a child element is no longer the element's own
 };
 
 struct ListLevel {
@@ -226,6 +227,7 @@ private:
     void append(QStringView s);
     void switchTo(const Run &run);
     Run runOf(const Props &p);
+    Run textRun();
     int fontIndex(const QString &family);
     int colorIndex(int rgb);
     void endCell();
@@ -248,8 +250,12 @@ private:
     Run m_run{}, m_beforeLink{};
     bool m_runValid = false, m_beforeLinkValid = false;
     bool m_inTitle = false;
-    bool m_anonymous = false;  // the open paragraph is text of the body's own
-    bool m_afterTable = false; // nothing came after the last table yet
+    bool m_spaceAfterBlock = false; // spaces after a paragraph's end, with no tag since
+    bool m_whiteAfterBlock = false; // any white space there
+    bool m_lineAfterBlock = false;  // a line end there
+    bool m_anonymous = false;       // the open paragraph is text of the body's own
+    bool m_afterTable = false;      // nothing came after the last table yet
+    bool m_afterList = false;       // nor after the last list (Qt puts text there into its last item)
     bool m_seenContent = false;
 
     // the table being read
@@ -287,6 +293,16 @@ int Reader::colorIndex(int rgb)
         return int(it - m_colors.begin()) + 1;
     m_colors.push_back(rgb);
     return int(m_colors.size());
+}
+
+// Qt gives an element's background to its own text before its first child only.
+Run Reader::textRun()
+{
+    if (!m_stack.back().childSeen || isInline(m_stack.back().tag) || props().background < 0)
+        return runOf(props());
+    Props own = props();
+    own.background = -1;
+    return runOf(own);
 }
 
 Run Reader::runOf(const Props &p)
@@ -398,7 +414,7 @@ void Reader::openParagraph(Tag tag)
     m_paragraph = Paragraph();
     m_open = true;
     m_anonymous = false;
-    m_afterTable = false;
+    m_afterTable = m_afterList = false;
     m_hasText = m_afterSpace = m_afterBreak = false;
     m_runValid = false;
     QByteArray &w = m_paragraph.words;
@@ -460,6 +476,11 @@ void Reader::text(QStringView raw)
     for (QChar c : s) {
         const bool space = c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
         if (space) {
+            if (!m_open && !m_inTable && !m_paragraphs.empty()) {
+                m_whiteAfterBlock = true;
+                m_spaceAfterBlock = m_spaceAfterBlock || (c != u'\n' && c != u'\r');
+                m_lineAfterBlock = m_lineAfterBlock || c == u'\n' || c == u'\r';
+            }
             if (!m_open || !m_hasText || m_afterSpace || m_afterBreak)
                 continue;
             kept.append(u' ');
@@ -468,10 +489,11 @@ void Reader::text(QStringView raw)
             if (!m_open) {
                 // text of the body's own: a paragraph without margins (Qt puts text right after
                 // a table into the paragraph it keeps there)
-                if (!isRoot(true) || m_inTable || m_afterTable)
+                if (!isRoot(true) || m_inTable || m_afterTable || m_lineAfterBlock || m_afterList)
                     throw NotFollowed();
                 openParagraph(Tag::Span);
                 m_anonymous = true;
+                m_spaceAfterBlock = m_whiteAfterBlock = false; // the new paragraph's leading space
             }
             if (c.unicode() < 0x20 && c != u'\t')
                 throw NotFollowed();
@@ -482,7 +504,7 @@ void Reader::text(QStringView raw)
     }
     if (kept.isEmpty())
         return;
-    const Run run = runOf(props());
+    const Run run = textRun();
     if (!m_runValid || !(run == m_run))
         switchTo(run);
     append(kept);
@@ -586,7 +608,8 @@ double lengthOf(QStringView value, bool &points)
     if (!points && !value.endsWith(u"px", Qt::CaseInsensitive))
         throw NotFollowed();
     bool ok = false;
-    const double v = value.chopped(2).trimmed().toDouble(&ok);
+    // whole numbers only: Qt's reading of fractions differs with the unit
+    const int v = value.chopped(2).trimmed().toInt(&ok);
     if (!ok || v < 0 || v > 2000)
         throw NotFollowed();
     return v;
@@ -623,6 +646,8 @@ Declared Reader::declared(QStringView style, Tag tag) const
         if (pastedstyles::unshowableDeclaration(name, value))
             continue;
         if (sameName(name, "color")) {
+            if (sameName(value, "transparent"))
+                throw NotFollowed(); // Qt's reading of it depends on what came before
             p.color = colorOf(value);
         } else if (sameName(name, "background-color") || sameName(name, "background")) {
             p.background = colorOf(value);
@@ -679,8 +704,6 @@ Declared Reader::declared(QStringView style, Tag tag) const
                 p.align = 2;
             else if (sameName(value, "right"))
                 p.align = 3;
-            else if (sameName(value, "justify"))
-                p.align = 4;
             else if (!sameName(value, "start"))
                 throw NotFollowed();
         } else if (sameName(name, "white-space")) {
@@ -789,15 +812,23 @@ void Reader::applyAttributes(Element &e, QStringView a)
 
 void Reader::startTag(QStringView name, QStringView attributes, bool selfClosing)
 {
+    if (m_spaceAfterBlock) // spaces between paragraphs may land as a space of the last one
+        throw NotFollowed();
+    m_whiteAfterBlock = m_lineAfterBlock = false;
     Tag tag;
     if (!tagNamed(name, tag))
         throw NotFollowed();
+    // an inline element after a paragraph's end, outside any: Qt's rules for where it goes
+    if (isInline(tag) && !m_open && !m_paragraphs.empty() && !m_inTable && m_lists.empty())
+        throw NotFollowed();
+    if (!m_stack.empty() && !isInline(m_stack.back().tag))
+        m_stack.back().childSeen = true;
     if (tag == Tag::Meta)
         return;
     if (tag == Tag::Br) {
         if (!m_open || !m_hasText)
             throw NotFollowed(); // a break that starts a paragraph: Qt's rules
-        if (const Run run = runOf(props()); !(run == m_run))
+        if (const Run run = textRun(); !(run == m_run))
             switchTo(run);
         append(u"\u2028");
         m_afterBreak = true;
@@ -812,6 +843,9 @@ void Reader::startTag(QStringView name, QStringView attributes, bool selfClosing
         !(m_stack.back().tag == Tag::Tr && (tag == Tag::Td || tag == Tag::Th)))
         e.props.background = -1;
     Props &p = e.props;
+    // Qt hands underline and strike-out down to inline elements only
+    if (!isInline(tag))
+        p.underline = p.strike = false;
     switch (tag) {
     case Tag::B:
     case Tag::Strong:
@@ -872,9 +906,25 @@ void Reader::startTag(QStringView name, QStringView attributes, bool selfClosing
         return;
     }
     const int inheritedLink = p.link;
+    const int inheritedAlign = p.align;
+    if (tag == Tag::A && inheritedLink >= 0)
+        throw NotFollowed(); // a link inside a link: the HTML parser's repair rules
+    const Props before = e.props;
     applyAttributes(e, attributes);
+    // the body's own style: Qt hands it down its own way (not its colours, styles or alignment,
+    // its size depending on what stands around the body)
+    if (tag == Tag::Body &&
+        (e.props.family != before.family || e.props.points != before.points || e.props.pixels != before.pixels ||
+         e.props.color != before.color || e.props.background != before.background || e.props.bold != before.bold ||
+         e.props.italic != before.italic || e.props.underline != before.underline || e.props.strike != before.strike ||
+         e.props.align != before.align))
+        throw NotFollowed();
     if (tag == Tag::A && e.props.link == inheritedLink)
         throw NotFollowed(); // an anchor without an address
+    if (isInline(tag))
+        e.props.align = inheritedAlign; // alignment is a paragraph's
+    if (tag == Tag::Li && e.props.align != 0)
+        throw NotFollowed(); // Qt aligns list items its own way
     m_stack.push_back(e);
 
     if (tag == Tag::Ul || tag == Tag::Ol) {
@@ -927,12 +977,16 @@ void Reader::startTag(QStringView name, QStringView attributes, bool selfClosing
 
 void Reader::endTag(QStringView name)
 {
+    if (m_spaceAfterBlock) // Qt ends the last paragraph with a space for it
+        throw NotFollowed();
+    m_whiteAfterBlock = m_lineAfterBlock = false;
     Tag tag;
     if (!tagNamed(name, tag))
         throw NotFollowed();
     if (tag == Tag::Br || tag == Tag::Meta)
         throw NotFollowed();
-    if (m_stack.empty() || m_stack.back().tag != tag)
+    // the body the reader starts in is never closed
+    if (m_stack.size() < 2 || m_stack.back().tag != tag)
         throw NotFollowed(); // left open or closed out of turn: Qt's repair rules
     if (tag == Tag::Title)
         m_inTitle = false;
@@ -952,8 +1006,10 @@ void Reader::endTag(QStringView name)
         const ListLevel list = m_lists.back();
         if (list.lastItem < 0)
             throw NotFollowed();
-        if (list.level == 1)
+        if (list.level == 1) {
             m_paragraphs[size_t(list.lastItem)].spaceAfter = 180;
+            m_afterList = true;
+        }
         m_lists.pop_back();
     } else if (tag == Tag::Li) {
         if (m_open)
@@ -961,6 +1017,8 @@ void Reader::endTag(QStringView name)
     } else if (makesParagraph(tag)) {
         closeParagraph();
     } else if (tag == Tag::Body || tag == Tag::Html) {
+        if (m_open && m_afterSpace)
+            throw NotFollowed(); // Qt drops white space that ends the body
         closeParagraph();
     }
     m_stack.pop_back();
@@ -1010,7 +1068,7 @@ QByteArray Reader::read(QStringView html)
         }
         if (html.mid(i, 4) == u"<!--") {
             const qsizetype end = html.indexOf(u"-->", i + 4);
-            if (end < 0)
+            if (end < 0 || m_whiteAfterBlock) // white space before a comment may land as a space
                 throw NotFollowed();
             i = end + 3;
             continue;
@@ -1057,6 +1115,9 @@ QByteArray Reader::read(QStringView html)
             throw NotFollowed();
         startTag(inside.left(nameEnd), inside.mid(nameEnd), selfClosing);
     }
+    // Qt ends the last paragraph with a space of the body's for white space that ends the HTML
+    if (m_whiteAfterBlock)
+        throw NotFollowed();
     closeParagraph();
     if (m_stack.size() != 1 || m_inTable || !m_lists.empty())
         throw NotFollowed(); // elements left open: Qt's repair rules

@@ -383,8 +383,9 @@ TEST(PastedRichText, OwnHtmlReaderLandsWhatQtsImportLands)
         {"tables and a list in turn",
          "<table><tr><td>a</td></tr></table><table><tr><td>b</td></tr></table><ul><li>x</li></ul>", true},
         {"sizes in pixels and points",
-         "<body style=\"font-size:15px\"><h1>big</h1><p style=\"font-size:12pt\">x<span "
-         "style=\"font-size:20px\">y</span></p></body>",
+         "<div style=\"font-size:15px\">x<span style=\"font-size:20px\">y</span></div><p "
+         "style=\"font-size:12pt\">x<span "
+         "style=\"font-size:20px\">y</span></p><h1><span style=\"font-size:9pt\">z</span>big</h1>",
          true},
         {"links, decoration, sub and superscript",
          "<p style=\"text-align:center\">c</p><p><a href=\"http://x.org/?a=1&amp;b=2\">l <b>b</b> m</a><a "
@@ -415,6 +416,10 @@ TEST(PastedRichText, OwnHtmlReaderLandsWhatQtsImportLands)
         {"a paragraph inside a division", "<div><p>a</p></div>", false},
         {"an entity it does not know", "<p>&frac12;</p>", false},
         {"an element left open", "<p>a<p>b", false},
+        {"an end of the body that was never opened", "a</body> b", false},
+        {"spaces after the last paragraph", "<p>a</p> \n ", false},
+        {"a body with a style of its own", "<body style=\"font-size:15px\"><h1>a</h1></body>", false},
+        {"a link inside a link", "<p><a href=\"x\">a<a href=\"y\">b</a></a></p>", false},
     };
     const QFont font(QStringLiteral("DejaVu Sans"), 10);
     for (const auto &c : cases) {
