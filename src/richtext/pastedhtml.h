@@ -14,9 +14,11 @@ class QFont;
 // strike-out, sub- and superscript, links, spans and fonts with inline styles (colours, font
 // family, size, weight and style, decoration, alignment), bullet and numbered lists (nested,
 // with start and type), simple tables (no spanning cells, no column widths), entities. What
-// lands is what Qt's import and those passes make of the same HTML. Anything else (pictures,
-// style sheets, spanning cells, white-space rules, …) makes it answer empty: the caller then
-// takes Qt's import, so nothing lands worse than it did before.
+// lands is what Qt's import and those passes make of the same HTML. Anything else makes it
+// answer empty (pictures, style sheets, spanning cells, <pre>, paragraphs inside other
+// elements, a body with a style of its own, white space where Qt's import turns it into a
+// space of the paragraph before, elements left open): the caller then takes Qt's import, so
+// nothing lands worse than it did before.
 namespace pastedhtml {
 
 // The note file's RTF for the HTML; empty when the HTML holds markup the reader does not
