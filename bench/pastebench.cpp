@@ -1,8 +1,11 @@
 // Times a paste of about 1 MB of HTML as Chromium puts it on the clipboard (every run with its
-// inline styles, lists, a table) against our reader on the same content as RTF.
+// inline styles, lists, a table) against our reader on the same content as RTF; the paste is
+// timed as it lands (our own HTML reader, Qt's import where it falls back) and through Qt's
+// import alone (how every paste went before the reader).
 //   pastebench [--runs N] [--rtf OUT] [FILE.html]   median of N (default 5); without FILE a page
 //   is made; --rtf writes the note the paste made, to compare pastes
 // The goal: the HTML paste takes under 1.5 × the RTF read.
+#include "richtext/pastedhtml.h"
 #include "richtext/pastedrichtext.h"
 #include "richtext/rtf/rtfreader.h"
 #include "richtext/rtf/rtfwriter.h"
@@ -119,6 +122,12 @@ int main(int argc, char **argv)
         target.setTextWidth(480);
         QTextCursor(&target).insertFragment(pastedrichtext::keepable(data, target));
     });
+    const double qtMs = medianMs(runs, [&] {
+        QTextDocument target;
+        target.setDefaultFont(note.defaultFont());
+        target.setTextWidth(480);
+        QTextCursor(&target).insertFragment(pastedrichtext::keepableThroughQt(data, target));
+    });
     const double readMs = medianMs(runs, [&] {
         QTextDocument target;
         target.setDefaultFont(note.defaultFont());
@@ -127,7 +136,14 @@ int main(int argc, char **argv)
     });
     std::printf("HTML %.2f MB, as RTF %.2f MB, %d characters\n", html.toUtf8().size() / 1048576.0,
                 rtf.size() / 1048576.0, pasted.characterCount());
-    std::printf("paste of the HTML   %8.1f ms\nRTF read            %8.1f ms\nratio               %8.2f (goal < 1.5)\n",
-                pasteMs, readMs, pasteMs / readMs);
+    QTextDocument qtNote;
+    qtNote.setDefaultFont(note.defaultFont());
+    QTextCursor(&qtNote).insertFragment(pastedrichtext::keepableThroughQt(data, note));
+    const bool own = !pastedhtml::toRtf(html, note.defaultFont(), 464).isEmpty();
+    std::printf("our HTML reader: %s; the note is %s the one through Qt's import\n",
+                own ? "followed it" : "fell back to Qt's import", rtf::writeRtf(qtNote) == rtf ? "the same as" : "NOT");
+    std::printf("paste of the HTML   %8.1f ms\nthrough Qt's import %8.1f ms\nRTF read            %8.1f ms\n"
+                "ratio               %8.2f (goal < 1.5; through Qt's import %.2f)\n",
+                pasteMs, qtMs, readMs, pasteMs / readMs, qtMs / readMs);
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "richtext/notepictures.h"
 #include "richtext/ownfont.h"
+#include "richtext/pastedhtml.h"
 #include "richtext/pastedlistnumbers.h"
 #include "richtext/pastedstyles.h"
 #include "richtext/rtf/picturestore.h"
@@ -330,7 +331,9 @@ bool handles(const QMimeData &source)
            !offeredRtf(source).isEmpty();
 }
 
-QTextDocumentFragment keepable(const QMimeData &source, const QTextDocument &target, int paneWidth)
+namespace {
+
+QTextDocumentFragment keepableBy(const QMimeData &source, const QTextDocument &target, int paneWidth, bool ownReader)
 {
     const QFont defaultFont = target.defaultFont();
     QFont plain = defaultFont;
@@ -349,6 +352,14 @@ QTextDocumentFragment keepable(const QMimeData &source, const QTextDocument &tar
         read = true;
         // the file's closing paragraph mark, when it left an empty paragraph
         pastedBlocks = kept.lastBlock().length() > 1 ? kept.blockCount() : kept.blockCount() - 1;
+    }
+    // HTML within what our own reader follows: written as the note file, in one pass.
+    if (const QString html = read || !ownReader ? QString() : offeredHtml(source); !html.isEmpty()) {
+        const QByteArray rtf = pastedhtml::toRtf(html, defaultFont, roomIn(target, paneWidth));
+        if (!rtf.isEmpty() && rtf::readRtfWholeFonts(rtf, &kept)) {
+            read = true;
+            pastedBlocks = kept.blockCount() - 1; // every paragraph ends with a paragraph mark
+        }
     }
     if (!read) {
         CarriedOnly pasted;
@@ -383,6 +394,18 @@ QTextDocumentFragment keepable(const QMimeData &source, const QTextDocument &tar
     QTextCursor all(&kept);
     all.select(QTextCursor::Document);
     return all.selection();
+}
+
+} // namespace
+
+QTextDocumentFragment keepable(const QMimeData &source, const QTextDocument &target, int paneWidth)
+{
+    return keepableBy(source, target, paneWidth, true);
+}
+
+QTextDocumentFragment keepableThroughQt(const QMimeData &source, const QTextDocument &target, int paneWidth)
+{
+    return keepableBy(source, target, paneWidth, false);
 }
 
 } // namespace pastedrichtext

@@ -19,4 +19,8 @@ bool handles(const QMimeData &source);
 // width (or paneWidth, in pixels, when given) the room tables are fitted to.
 QTextDocumentFragment keepable(const QMimeData &source, const QTextDocument &target, int paneWidth = 0);
 
+// The same through Qt's HTML import alone, the way HTML our own reader does not follow goes:
+// both must land the same note.
+QTextDocumentFragment keepableThroughQt(const QMimeData &source, const QTextDocument &target, int paneWidth = 0);
+
 } // namespace pastedrichtext

@@ -429,4 +429,10 @@ QString trimmed(const QString &html)
     return Trimmer(html).run();
 }
 
+bool unshowableDeclaration(QStringView name, QStringView value)
+{
+    const Lower lowerName(name), lowerValue(value);
+    return unshowable(lowerName) || unknownToQt(lowerValue);
+}
+
 } // namespace pastedstyles

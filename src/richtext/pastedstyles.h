@@ -15,4 +15,7 @@ namespace pastedstyles {
 
 QString trimmed(const QString &html);
 
+// True for a declaration that pass leaves out wherever it stands: nothing a note can show.
+bool unshowableDeclaration(QStringView name, QStringView value);
+
 } // namespace pastedstyles

@@ -1,6 +1,7 @@
 // Rich text pasted or dropped from other programs: nothing it names is opened, pictures come
 // only from what the paste carries, colours stay as shown, every list item keeps its label, the
 // richest format offered wins.
+#include "richtext/pastedhtml.h"
 #include "richtext/pastedrichtext.h"
 #include "richtext/rtf/listnumbers.h"
 #include "richtext/rtf/picturestore.h"
@@ -297,8 +298,8 @@ TEST(PastedRichText, ListsKeepTheirNumbers)
     file.close();
     ASSERT_TRUE(rtftest::convertWithLibreOffice(soffice, work.filePath(u"profile"_qs), u"txt:Text (encoded):UTF8"_qs,
                                                 work.path(), {file.fileName()}));
-    QStringList theirs = QString::fromUtf8(rtftest::readFile(work.filePath(u"numbers.txt"_qs)))
-                             .split(u'\n', Qt::SkipEmptyParts);
+    QStringList theirs =
+        QString::fromUtf8(rtftest::readFile(work.filePath(u"numbers.txt"_qs))).split(u'\n', Qt::SkipEmptyParts);
     for (QString &line : theirs)
         line = line.simplified();
     for (const QString &label : expected)
@@ -352,4 +353,95 @@ TEST(PastedRichText, RtfOfferedBesideHtmlWins)
     EXPECT_EQ(f.fontWeight(), QFont::Bold);
     EXPECT_EQ(f.foreground().color(), QColor(0, 128, 0));
     EXPECT_EQ(f.fontPointSize(), 12);
+}
+
+// HTML within what our own reader follows lands as it does through Qt's import and the passes
+// after it; HTML beyond it goes through Qt's import. Compared as the note file each paste
+// makes, byte for byte, pasted into an empty note and between two words.
+TEST(PastedRichText, OwnHtmlReaderLandsWhatQtsImportLands)
+{
+    QFile chromium(rtftest::sourceDir() + QStringLiteral("/tests/data/paste/chromium-copy.html"));
+    ASSERT_TRUE(chromium.open(QIODevice::ReadOnly));
+    const struct {
+        const char *name;
+        QString html;
+        bool followed;
+    } cases[] = {
+        {"a copy from Chromium", QString::fromUtf8(chromium.readAll()), true},
+        {"white space and breaks", "<p>a  b </p><p> c<br> d</p>x<p>a <b> b</b> <i>c</i></p>", true},
+        {"headings", "<h1>1</h1><h2>2</h2><h3>3</h3><h4>4</h4><h5>5</h5><h6>6</h6>", true},
+        {"text of the body's own", "start <b>bold</b><p>p</p> tail", true},
+        {"fragment markers", "<html><body>\n<!--StartFragment--><p>x</p><!--EndFragment-->\n</body></html>", true},
+        {"nested bullets, a numbered list from 3",
+         "<ul><li>a<ul><li>b</li></ul></li><li>c</li></ul><ol start=\"3\" type=\"a\"><li>x</li></ol>", true},
+        {"nested numbers", "<ol><li>a</li><li>b<ol type=\"i\"><li>c</li></ol></li></ol><p>z</p>", true},
+        {"a table first", "<table><tr><td>a</td><td>b</td></tr></table>", true},
+        {"a table with borders and headers",
+         "<p>x</p><table border=\"1\" cellpadding=\"3\" cellspacing=\"0\" style=\"width:900px\"><tr><th>a</th>"
+         "<th>b</th><th>c</th></tr><tr><td>1</td><td>2</td><td>3</td></tr></table><p>y</p>",
+         true},
+        {"tables and a list in turn",
+         "<table><tr><td>a</td></tr></table><table><tr><td>b</td></tr></table><ul><li>x</li></ul>", true},
+        {"sizes in pixels and points",
+         "<div style=\"font-size:15px\">x<span style=\"font-size:20px\">y</span></div><p "
+         "style=\"font-size:12pt\">x<span "
+         "style=\"font-size:20px\">y</span></p><h1><span style=\"font-size:9pt\">z</span>big</h1>",
+         true},
+        {"links, decoration, sub and superscript",
+         "<p style=\"text-align:center\">c</p><p><a href=\"http://x.org/?a=1&amp;b=2\">l <b>b</b> m</a><a "
+         "href=\"y\" style=\"text-decoration:none;color:red\">m</a> <u>u</u><s>s</s><sub>2</sub><sup>3</sup></p>",
+         true},
+        {"decoration inside decoration",
+         "<p><span style=\"text-decoration:underline\"><s>x</s></span><s><span "
+         "style=\"text-decoration:underline\">y</span></s><u><span style=\"text-decoration:none\">z</span></u></p>",
+         true},
+        {"colours and backgrounds",
+         "<p style=\"color:rgba(0,0,0,0);background:transparent\">t</p><p style=\"color:#abc\">u</p>"
+         "<div style=\"background-color:rgb(255,0,0)\">x<span>y</span><b style=\"background:yellow\">z<i>w</i></b>"
+         "</div>",
+         true},
+        {"weights and styles",
+         "<h2 style=\"font-weight:400\">n</h2><p style=\"font-weight:600\">b</p><p style=\"font-style:italic\">i</p>",
+         true},
+        {"entities and other scripts", "<p>&#x41;&#66;&hellip;&euro;&nbsp;caf&eacute; 漢字 😀 a\\b{c}</p>", true},
+        {"fonts",
+         "<p><font color=\"red\" face=\"Courier New\">f</font><span style=\"font-family:'DejaVu "
+         "Serif', serif\">s</span></p>",
+         true},
+        {"a picture",
+         "<p>a<img src=\"data:image/png;base64," + QString::fromLatin1(png(Qt::blue).toBase64()) + "\">b</p>", false},
+        {"a style sheet", "<style>p{color:red}</style><p>x</p>", false},
+        {"a spanning cell", "<table><tr><td colspan=\"2\">a</td></tr><tr><td>b</td><td>c</td></tr></table>", false},
+        {"preformatted text", "<pre>a   b</pre>", false},
+        {"a paragraph inside a division", "<div><p>a</p></div>", false},
+        {"an entity it does not know", "<p>&frac12;</p>", false},
+        {"an element left open", "<p>a<p>b", false},
+        {"an end of the body that was never opened", "a</body> b", false},
+        {"spaces after the last paragraph", "<p>a</p> \n ", false},
+        {"a body with a style of its own", "<body style=\"font-size:15px\"><h1>a</h1></body>", false},
+        {"a link inside a link", "<p><a href=\"x\">a<a href=\"y\">b</a></a></p>", false},
+    };
+    const QFont font(QStringLiteral("DejaVu Sans"), 10);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(!pastedhtml::toRtf(c.html, font, 464).isEmpty(), c.followed);
+        QMimeData data;
+        data.setHtml(c.html);
+        for (const QString &around : {QString(), QStringLiteral("before after")}) {
+            QByteArray notes[2];
+            for (int qt = 0; qt < 2; ++qt) {
+                QTextDocument note;
+                note.setDefaultFont(font);
+                note.setTextWidth(480);
+                note.setPlainText(around);
+                QTextCursor at(&note);
+                at.setPosition(around.isEmpty() ? 0 : 7);
+                at.insertFragment(qt ? pastedrichtext::keepableThroughQt(data, note)
+                                     : pastedrichtext::keepable(data, note));
+                notes[qt] = rtf::writeRtf(note);
+            }
+            EXPECT_EQ(notes[0].toStdString(), notes[1].toStdString())
+                << "pasted into \"" << around.toStdString() << '"';
+        }
+    }
 }

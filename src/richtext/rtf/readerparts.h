@@ -276,6 +276,7 @@ public:
 
     void run();
     unsigned dropped() const { return m_dropped; }
+    void stateWholeFonts() { m_wholeFonts = true; }
 
 private:
     // ---- tokens ----
@@ -397,6 +398,7 @@ private:
     std::vector<TableLevel> m_levels;
     bool m_reuseBlock = false; // the empty block after a table takes the next paragraph
     std::map<ListKey, QTextList *> m_openLists;
+    bool m_wholeFonts = false; // runs say what they are not too
 };
 
 } // namespace rtf::reading

@@ -374,16 +374,16 @@ const QTextCharFormat &Reader::charFormat(const CharProps &ch)
         f.setFontFamilies(font->families);
     if (ch.halfPoints > 0)
         f.setFontPointSize(ch.halfPoints / 2.0);
-    if (ch.bold)
-        f.setFontWeight(QFont::Bold);
-    if (ch.italic)
-        f.setFontItalic(true);
-    if (ch.underline == QTextCharFormat::SingleUnderline)
-        f.setFontUnderline(true);
+    if (ch.bold || m_wholeFonts)
+        f.setFontWeight(ch.bold ? QFont::Bold : QFont::Normal);
+    if (ch.italic || m_wholeFonts)
+        f.setFontItalic(ch.italic);
+    if (ch.underline == QTextCharFormat::SingleUnderline || (!ch.underline && m_wholeFonts))
+        f.setFontUnderline(ch.underline);
     else if (ch.underline)
         f.setUnderlineStyle(QTextCharFormat::UnderlineStyle(ch.underline));
-    if (ch.strike)
-        f.setFontStrikeOut(true);
+    if (ch.strike || m_wholeFonts)
+        f.setFontStrikeOut(ch.strike);
     if (ch.foreground > 0 && size_t(ch.foreground) < m_colors.size() && m_colors[ch.foreground].isValid())
         f.setForeground(m_colors[ch.foreground]);
     if (ch.background > 0 && size_t(ch.background) < m_colors.size() && m_colors[ch.background].isValid())

@@ -404,6 +404,17 @@ bool readRtf(const QByteArray &data, QTextDocument *document, unsigned *dropped)
     return true;
 }
 
+bool readRtfWholeFonts(const QByteArray &data, QTextDocument *document)
+{
+    if (!looksLikeRtf(data))
+        return false;
+    document->clear();
+    Reader reader(data, document);
+    reader.stateWholeFonts();
+    reader.run();
+    return true;
+}
+
 QStringList droppedContentNames(unsigned dropped)
 {
     static const std::pair<DroppedContent, const char *> names[] = {

@@ -35,4 +35,8 @@ bool looksLikeRtf(const QByteArray &data);
 // *dropped, when given, receives the DroppedContent flags of what the file held beyond that.
 bool readRtf(const QByteArray &data, QTextDocument *document, unsigned *dropped = nullptr);
 
+// The same, each run's font whole: it also says that it is not bold, italic, underlined or
+// struck out, as text pasted into a note does (a later default font must not restyle it).
+bool readRtfWholeFonts(const QByteArray &data, QTextDocument *document);
+
 } // namespace rtf
