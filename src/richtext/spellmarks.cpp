@@ -108,11 +108,21 @@ bool SpellMarks::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::Resize) // other lines on screen
         m_idle.start();
     if (event->type() == QEvent::Paint && !m_painting) {
-        // The pane paints first (the event once more, past this filter); the lines go over it.
+        // The lines are placed before the pane paints: placing a word shapes its line, and the
+        // pane draws with those glyphs (Qt frees them once a paragraph is drawn, so placing
+        // after the pane would shape every line with a mark twice). The pane paints (the event
+        // once more, past this filter); the lines go over it.
+        const QRect area = static_cast<QPaintEvent *>(event)->rect();
+        QList<Wave> waves;
+        const bool placed = placeWaves(area, &waves);
         m_painting = true;
         QCoreApplication::sendEvent(watched, event);
         m_painting = false;
-        paint(static_cast<QPaintEvent *>(event)->rect());
+        if (!placed) { // a paragraph had no lines yet: the pane has laid it out now
+            waves.clear();
+            placeWaves(area, &waves);
+        }
+        drawWaves(area, waves);
         return true;
     }
     return QObject::eventFilter(watched, event);
@@ -325,12 +335,12 @@ QList<Misspelling> SpellMarks::shownMarks() const
     return shown;
 }
 
-void SpellMarks::paint(const QRect &area)
+bool SpellMarks::placeWaves(const QRect &area, QList<Wave> *waves) const
 {
     if (!m_checker.isReady() || !followDocument())
-        return;
-    std::optional<QPainter> painter; // only when there is a line to draw
-    const QPointF scroll(m_pane.horizontalScrollBar()->value(), m_pane.verticalScrollBar()->value());
+        return true;
+    bool complete = true;
+    const double scrollY = m_pane.verticalScrollBar()->value();
     forShownBlocks(
         [&](const QTextBlock &block, QPointF origin, int, int) {
             const BlockMarks *marks = marksOf(block);
@@ -343,21 +353,17 @@ void SpellMarks::paint(const QRect &area)
                 // A word broken over lines is marked on each of them.
                 for (int at = word.start, end = word.start + word.length; at < end;) {
                     const QTextLine line = lines->lineForTextPosition(at);
-                    if (!line.isValid())
+                    if (!line.isValid()) {
+                        complete = false;
                         break;
+                    }
                     const int partEnd = std::min(end, line.textStart() + line.textLength());
-                    const double lineTop = origin.y() - scroll.y() + line.y();
-                    if (lineTop > area.bottom() + 1 || lineTop + line.height() + 4 < area.top()) {
-                        at = std::max(partEnd, at + 1);
-                        continue;
+                    const double lineTop = origin.y() - scrollY + line.y();
+                    if (lineTop <= area.bottom() + 1 && lineTop + line.height() + 4 >= area.top()) {
+                        const double x1 = line.cursorToX(at), x2 = line.cursorToX(partEnd);
+                        waves->append({origin.x() + std::min(x1, x2), origin.x() + std::max(x1, x2),
+                                       origin.y() + line.y() + line.ascent() + 1});
                     }
-                    const double x1 = line.cursorToX(at), x2 = line.cursorToX(partEnd);
-                    const QPointF base = origin - scroll + QPointF(0, line.y() + line.ascent() + 1);
-                    if (!painter) {
-                        painter.emplace(m_pane.viewport());
-                        painter->setClipRect(area);
-                    }
-                    drawWave(*painter, base.x() + std::min(x1, x2), base.x() + std::max(x1, x2), base.y());
                     if (partEnd <= at)
                         break;
                     at = partEnd;
@@ -365,6 +371,18 @@ void SpellMarks::paint(const QRect &area)
             }
         },
         area);
+    return complete;
+}
+
+void SpellMarks::drawWaves(const QRect &area, const QList<Wave> &waves)
+{
+    if (waves.isEmpty())
+        return;
+    const QPointF scroll(m_pane.horizontalScrollBar()->value(), m_pane.verticalScrollBar()->value());
+    QPainter painter(m_pane.viewport());
+    painter.setClipRect(area);
+    for (const Wave &wave : waves)
+        drawWave(painter, wave.left - scroll.x(), wave.right - scroll.x(), wave.y - scroll.y());
 }
 
 std::optional<Misspelling> SpellMarks::misspellingAt(int position) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -53,7 +54,14 @@ private:
     bool followDocument() const;
     void contentsChange(int position, int removed, int added);
     void caretMoved();
-    void paint(const QRect &area);
+    // A line to draw under a word, in document coordinates.
+    struct Wave {
+        double left, right, y;
+    };
+    // The lines meeting the part of the viewport given; false when a paragraph with marks there
+    // had no lines laid out yet (its marks are missing).
+    bool placeWaves(const QRect &area, QList<Wave> *waves) const;
+    void drawWaves(const QRect &area, const QList<Wave> &waves);
     void recheckAll();
     // Blocks meeting the viewport (or the part of it given), with the part of each that
     // shows [from, to).

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
 
 namespace {
 
@@ -26,6 +27,28 @@ QStringList words(const QList<Misspelling> &marks)
     for (const Misspelling &mark : marks)
         found.append(mark.word);
     return found;
+}
+
+// Red pixels in the band under the pane's text [start, end) (a word's line box from its middle
+// down, as a wave may reach into the next line's top), in an image of the viewport's part at
+// origin.
+int redUnder(const TRichEdit &pane, const QImage &image, int start, int end, QPoint origin = QPoint())
+{
+    QTextCursor cursor(pane.document());
+    cursor.setPosition(start);
+    const QRect first = pane.cursorRect(cursor);
+    cursor.setPosition(end);
+    const QRect band =
+        QRect(QPoint(first.left(), first.center().y()), QPoint(pane.cursorRect(cursor).left(), first.bottom() + 3))
+            .translated(-origin)
+            .intersected(image.rect());
+    int red = 0;
+    for (int y = band.top(); y <= band.bottom(); ++y)
+        for (int x = band.left(); x <= band.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            red += c.red() > 180 && c.green() < 100 && c.blue() < 100;
+        }
+    return red;
 }
 
 QStringList captions(const QMenu &menu)
@@ -47,6 +70,7 @@ private slots:
     void marksWhatIsWorthChecking();
     void wordBeingTypedIsMarkedOnceLeft();
     void marksNeverReachTheNote();
+    void linesAreDrawnUnderMarkedWords();
     void dictionaryForLanguage_data();
     void dictionaryForLanguage();
     void menuOrderAndReplacement();
@@ -162,6 +186,36 @@ void SpellingTest::marksNeverReachTheNote()
     QCOMPARE(m_pane->toRtf(), before);
     QVERIFY(!m_pane->Modified());
     QVERIFY(!m_pane->CanUndo());
+}
+
+void SpellingTest::linesAreDrawnUnderMarkedWords()
+{
+    makePane(QStringLiteral("teh quick\nfine wrnog"));
+    QCOMPARE(words(m_marks->shownMarks()), (QStringList{"teh", "wrnog"}));
+    const QImage whole = m_pane->viewport()->grab().toImage();
+    QVERIFY(redUnder(*m_pane, whole, 0, 3) > 0);   // teh
+    QCOMPARE(redUnder(*m_pane, whole, 4, 9), 0);   // quick
+    QCOMPARE(redUnder(*m_pane, whole, 10, 14), 0); // fine
+    QVERIFY(redUnder(*m_pane, whole, 15, 20) > 0); // wrnog
+
+    // A key repaints only a strip of the pane: the lines in it are drawn all the same.
+    QTextCursor second(m_pane->document());
+    second.setPosition(15);
+    const QRect line = m_pane->cursorRect(second);
+    const QRect strip(0, line.top(), m_pane->viewport()->width(), line.height() + 6);
+    const QImage part = m_pane->viewport()->grab(strip).toImage();
+    QVERIFY(redUnder(*m_pane, part, 15, 20, strip.topLeft()) > 0);
+    QCOMPARE(redUnder(*m_pane, part, 10, 14, strip.topLeft()), 0);
+
+    // The word at the caret, being typed, gets none until the caret leaves it.
+    m_pane->setSelStart(m_pane->Text().size());
+    m_pane->setFocus();
+    QTest::keyClicks(m_pane, QStringLiteral(" qwrtz"));
+    m_marks->checkShown();
+    QCOMPARE(redUnder(*m_pane, m_pane->viewport()->grab().toImage(), 21, 26), 0);
+    QTest::keyClicks(m_pane, QStringLiteral(" "));
+    m_marks->checkShown();
+    QVERIFY(redUnder(*m_pane, m_pane->viewport()->grab().toImage(), 21, 26) > 0);
 }
 
 void SpellingTest::dictionaryForLanguage_data()
