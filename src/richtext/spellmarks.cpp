@@ -10,6 +10,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QRegion>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -17,6 +18,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -80,6 +82,26 @@ void drawWave(QPainter &painter, double left, double right, double y)
 }
 
 } // namespace
+
+SpellMarks::Span SpellMarks::changedSpan(const QList<Word> &before, const QList<Word> &after)
+{
+    // Both are in document order: what differs lies between the common head and tail.
+    qsizetype head = 0;
+    while (head < before.size() && head < after.size() && before[head] == after[head])
+        ++head;
+    qsizetype tail = 0;
+    while (tail < before.size() - head && tail < after.size() - head &&
+           before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
+        ++tail;
+    Span span;
+    for (const QList<Word> *words : {&before, &after})
+        for (qsizetype i = head; i < words->size() - tail; ++i) {
+            const Word &word = words->at(i);
+            span.from = span.empty() ? word.start : std::min(span.from, word.start);
+            span.to = std::max(span.to, word.start + word.length);
+        }
+    return span;
+}
 
 SpellMarks::SpellMarks(TRichEdit &pane, SpellChecker &checker)
     : QObject(&pane)
@@ -264,7 +286,7 @@ template <typename Visit> void SpellMarks::forShownBlocks(Visit visit, const QRe
     }
 }
 
-bool SpellMarks::checkBlock(const QTextBlock &block, int from, int to)
+SpellMarks::Span SpellMarks::checkBlock(const QTextBlock &block, int from, int to)
 {
     BlockMarks *marks = marksOf(block);
     if (!marks) {
@@ -273,7 +295,7 @@ bool SpellMarks::checkBlock(const QTextBlock &block, int from, int to)
     }
     const bool current = !marks->stale && marks->generation == m_generation && marks->from <= from && to <= marks->to;
     if (current && marks->dirtyTo < marks->dirtyFrom)
-        return false;
+        return {};
     // Everything asked for, or after typing only the words around what was typed.
     const int checkFrom = current ? marks->dirtyFrom : from;
     const int checkTo = current ? marks->dirtyTo : to;
@@ -299,7 +321,8 @@ bool SpellMarks::checkBlock(const QTextBlock &block, int from, int to)
         marks->from = from;
         marks->to = to;
     }
-    const bool changed = misspelled != marks->words;
+    // Marks of another generation were not drawn: all of them are new.
+    const Span changed = changedSpan(marks->generation == m_generation ? marks->words : QList<Word>(), misspelled);
     marks->words = misspelled;
     marks->stale = false;
     marks->dirtyFrom = 0;
@@ -312,10 +335,27 @@ void SpellMarks::checkShown()
 {
     if (!m_checker.isReady() || !followDocument())
         return;
-    bool changed = false;
-    forShownBlocks([&](const QTextBlock &block, QPointF, int from, int to) { changed |= checkBlock(block, from, to); });
-    if (changed)
-        m_pane.viewport()->update();
+    // Only the lines whose marks changed are painted again: a word checked after a key is on
+    // the caret's line, and painting the whole pane for it cost more than the key.
+    QRegion changed;
+    const double scrollY = m_pane.verticalScrollBar()->value();
+    const int width = m_pane.viewport()->width();
+    forShownBlocks([&](const QTextBlock &block, QPointF origin, int from, int to) {
+        const Span span = checkBlock(block, from, to);
+        if (span.empty())
+            return;
+        const QTextLayout *lines = block.layout();
+        const QTextLine first = lines->lineForTextPosition(span.from);
+        const QTextLine last = lines->lineForTextPosition(std::max(span.from, span.to - 1));
+        const double top = origin.y() - scrollY + (first.isValid() ? first.y() : 0);
+        const double bottom = origin.y() - scrollY +
+                              (last.isValid() ? last.y() + last.height()
+                                              : m_document->documentLayout()->blockBoundingRect(block).height());
+        // The wave hangs a few pixels below its line.
+        changed += QRect(0, int(std::floor(top)) - 1, width, int(std::ceil(bottom - top)) + 6);
+    });
+    if (!changed.isEmpty())
+        m_pane.viewport()->update(changed);
 }
 
 QList<Misspelling> SpellMarks::shownMarks() const

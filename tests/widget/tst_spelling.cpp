@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QFile>
 #include <QMenu>
+#include <QPaintEvent>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
@@ -51,6 +52,27 @@ int redUnder(const TRichEdit &pane, const QImage &image, int start, int end, QPo
     return red;
 }
 
+// The band a word's wave is drawn in, in viewport coordinates.
+QRect waveBand(const TRichEdit &pane, int start, int end)
+{
+    QTextCursor cursor(pane.document());
+    cursor.setPosition(start);
+    const QRect first = pane.cursorRect(cursor);
+    cursor.setPosition(end);
+    return QRect(QPoint(first.left(), first.center().y()), QPoint(pane.cursorRect(cursor).left(), first.bottom() + 3));
+}
+
+// What a widget was asked to paint.
+struct PaintedRegion : QObject {
+    QRegion region;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            region += static_cast<QPaintEvent *>(event)->region();
+        return false;
+    }
+};
+
 QStringList captions(const QMenu &menu)
 {
     QStringList found;
@@ -71,6 +93,7 @@ private slots:
     void wordBeingTypedIsMarkedOnceLeft();
     void marksNeverReachTheNote();
     void linesAreDrawnUnderMarkedWords();
+    void checkPaintsWhereMarksChanged();
     void dictionaryForLanguage_data();
     void dictionaryForLanguage();
     void menuOrderAndReplacement();
@@ -216,6 +239,33 @@ void SpellingTest::linesAreDrawnUnderMarkedWords()
     QTest::keyClicks(m_pane, QStringLiteral(" "));
     m_marks->checkShown();
     QVERIFY(redUnder(*m_pane, m_pane->viewport()->grab().toImage(), 21, 26) > 0);
+}
+
+void SpellingTest::checkPaintsWhereMarksChanged()
+{
+    makePane(QStringLiteral("one\ntwo teh\nthree"));
+    PaintedRegion painted;
+    m_pane->viewport()->installEventFilter(&painted);
+    // A word found misspelled by a check, away from the caret and the top of the pane.
+    QTextCursor cursor(m_pane->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(QStringLiteral(" wrnog"));
+    QCoreApplication::processEvents();
+    painted.region = QRegion();
+    m_marks->checkShown();
+    QCoreApplication::processEvents();
+    QVERIFY(painted.region.contains(waveBand(*m_pane, 18, 23)));
+
+    // A word added to the dictionary: the pane is painted without marks until checked again;
+    // then the marks left are painted again.
+    QString error;
+    QVERIFY2(m_checker->addWord(QStringLiteral("wrnog"), &error), qPrintable(error));
+    QCoreApplication::processEvents();
+    painted.region = QRegion();
+    m_marks->checkShown();
+    QCOMPARE(words(m_marks->shownMarks()), QStringList{"teh"});
+    QCoreApplication::processEvents();
+    QVERIFY(painted.region.contains(waveBand(*m_pane, 8, 11)));
 }
 
 void SpellingTest::dictionaryForLanguage_data()
