@@ -7,6 +7,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
+#include <QHash>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -31,6 +32,17 @@ struct BlockMarks : QTextBlockUserData {
     int dirtyFrom = 0, dirtyTo = -1; // else only this part, edited since (empty when to < from)
     int from = 0, to = 0;            // the part checked, within the block
     QList<Word> words;               // misspelled, within the block
+    // Where the lines under them were drawn, by the start of each word's part on its line:
+    // placing a word costs Qt a walk over the paragraph's glyphs up to its line.
+    struct Placed {
+        int end = 0;
+        // The line it was on: a line laid out again the same (an edit after it, a paint) puts
+        // its words where they were.
+        int lineStart = 0, lineLength = 0;
+        qreal lineWidth = 0, natural = 0;
+        qreal x1 = 0, x2 = 0;
+    };
+    QHash<int, Placed> placed;
 };
 
 BlockMarks *marksOf(const QTextBlock &block)
@@ -79,6 +91,27 @@ void drawWave(QPainter &painter, double left, double right, double y)
     const QRectF band(left, y, std::max(right - left, 2.0), 3);
     painter.setBrushOrigin(QPointF(left, y));
     painter.fillRect(band, QBrush(waveTile()));
+}
+
+// Where the part [start, end) of a marked word lies on its line: as placed before when its line
+// is laid out as it was then.
+BlockMarks::Placed placed(BlockMarks &marks, const QTextLine &line, int start, int end)
+{
+    const auto known = marks.placed.constFind(start);
+    if (known != marks.placed.cend() && known->end == end && known->lineStart == line.textStart() &&
+        known->lineLength == line.textLength() && known->lineWidth == line.width() &&
+        known->natural == line.naturalTextWidth())
+        return *known;
+    const qreal x1 = line.cursorToX(start), x2 = line.cursorToX(end);
+    const BlockMarks::Placed where{end,
+                                   line.textStart(),
+                                   line.textLength(),
+                                   line.width(),
+                                   line.naturalTextWidth(),
+                                   std::min(x1, x2),
+                                   std::max(x1, x2)};
+    marks.placed.insert(start, where);
+    return where;
 }
 
 } // namespace
@@ -203,6 +236,11 @@ void SpellMarks::contentsChange(int position, int removed, int added)
             } else {
                 marks->stale = true;
             }
+            // Lines wholly before the edit keep their words where they are.
+            if (oneBlock && block == first)
+                marks->placed.removeIf([at](const auto &p) { return p->lineStart + p->lineLength >= at; });
+            else
+                marks->placed.clear();
             QList<Word> kept;
             for (const Word &word : std::as_const(marks->words)) {
                 if (block != first)
@@ -383,12 +421,13 @@ bool SpellMarks::placeWaves(const QRect &area, QList<Wave> *waves) const
     const double scrollY = m_pane.verticalScrollBar()->value();
     forShownBlocks(
         [&](const QTextBlock &block, QPointF origin, int, int) {
-            const BlockMarks *marks = marksOf(block);
+            BlockMarks *marks = marksOf(block);
             if (!marks || marks->generation != m_generation || marks->words.isEmpty())
                 return;
             const QTextLayout *lines = block.layout();
-            for (const Word &word : marks->words) {
-                if (hiddenAtCaret(block.position() + word.start, word.length))
+            const int position = block.position();
+            for (const Word &word : std::as_const(marks->words)) {
+                if (hiddenAtCaret(position + word.start, word.length))
                     continue;
                 // A word broken over lines is marked on each of them.
                 for (int at = word.start, end = word.start + word.length; at < end;) {
@@ -400,9 +439,9 @@ bool SpellMarks::placeWaves(const QRect &area, QList<Wave> *waves) const
                     const int partEnd = std::min(end, line.textStart() + line.textLength());
                     const double lineTop = origin.y() - scrollY + line.y();
                     if (lineTop <= area.bottom() + 1 && lineTop + line.height() + 4 >= area.top()) {
-                        const double x1 = line.cursorToX(at), x2 = line.cursorToX(partEnd);
-                        waves->append({origin.x() + std::min(x1, x2), origin.x() + std::max(x1, x2),
-                                       origin.y() + line.y() + line.ascent() + 1});
+                        const BlockMarks::Placed where = placed(*marks, line, at, partEnd);
+                        waves->append(
+                            {origin.x() + where.x1, origin.x() + where.x2, origin.y() + line.y() + line.ascent() + 1});
                     }
                     if (partEnd <= at)
                         break;

@@ -11,6 +11,7 @@
 #include <QPaintEvent>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlockFormat>
 #include <QTextCursor>
 
 namespace {
@@ -94,6 +95,7 @@ private slots:
     void marksNeverReachTheNote();
     void linesAreDrawnUnderMarkedWords();
     void checkPaintsWhereMarksChanged();
+    void linesFollowTheirWords();
     void dictionaryForLanguage_data();
     void dictionaryForLanguage();
     void menuOrderAndReplacement();
@@ -266,6 +268,38 @@ void SpellingTest::checkPaintsWhereMarksChanged()
     QCOMPARE(words(m_marks->shownMarks()), QStringList{"teh"});
     QCoreApplication::processEvents();
     QVERIFY(painted.region.contains(waveBand(*m_pane, 8, 11)));
+}
+
+void SpellingTest::linesFollowTheirWords()
+{
+    makePane(QStringLiteral("teh quick\nfine wrnog"));
+    const auto redUnderNow = [this](int start, int end) {
+        return redUnder(*m_pane, m_pane->viewport()->grab().toImage(), start, end);
+    };
+    QVERIFY(redUnderNow(15, 20) > 0); // the lines are placed
+
+    // Text put before a word on its line moves its line along.
+    QTextCursor cursor(m_pane->document());
+    cursor.setPosition(10);
+    cursor.insertText(QStringLiteral("so very "));
+    m_marks->checkShown();
+    QCOMPARE(words(m_marks->shownMarks()), (QStringList{"teh", "wrnog"}));
+    QCOMPARE(redUnderNow(10, 22), 0); // "so very fine"
+    QVERIFY(redUnderNow(23, 28) > 0);
+
+    // Centred lines move with the pane's width, with no edit.
+    cursor.select(QTextCursor::Document);
+    QTextBlockFormat centred;
+    centred.setAlignment(Qt::AlignHCenter);
+    cursor.mergeBlockFormat(centred);
+    m_marks->checkShown();
+    QVERIFY(redUnderNow(0, 3) > 0);
+    m_pane->resize(m_pane->width() - 120, m_pane->height());
+    QCoreApplication::processEvents();
+    QVERIFY(redUnderNow(0, 3) > 0);
+    QCOMPARE(redUnderNow(4, 9), 0);
+    QCOMPARE(redUnderNow(10, 22), 0);
+    QVERIFY(redUnderNow(23, 28) > 0);
 }
 
 void SpellingTest::dictionaryForLanguage_data()
