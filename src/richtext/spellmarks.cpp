@@ -71,26 +71,36 @@ QString blockSlice(const QTextBlock &block, int from, int to, int *offset)
     return cursor.selectedText();
 }
 
-// A zigzag two pixels high, as word processors draw it: one period, drawn once and laid as
-// tiles (a line drawn point by point cost more than the rest of a key's paint).
-const QPixmap &waveTile()
+// A zigzag two pixels high, as word processors draw it: one period drawn once, laid as tiles
+// on a strip that is copied under each word (a line drawn point by point, or a tiled brush set up
+// for every word, cost more than the rest of a key's paint).
+const QPixmap &waveStrip()
 {
-    static const QPixmap tile = [] {
-        QPixmap pixmap(4, 3);
+    static const QPixmap strip = [] {
+        QPixmap tile(4, 3);
+        tile.fill(Qt::transparent);
+        {
+            QPainter painter(&tile);
+            painter.setPen(QPen(QColor(255, 0, 0), 1));
+            painter.drawPolyline(QPolygonF{{0, 2}, {2, 0}, {4, 2}});
+        }
+        QPixmap pixmap(tile.width() * 64, tile.height());
         pixmap.fill(Qt::transparent);
         QPainter painter(&pixmap);
-        painter.setPen(QPen(QColor(255, 0, 0), 1));
-        painter.drawPolyline(QPolygonF{{0, 2}, {2, 0}, {4, 2}});
+        painter.fillRect(pixmap.rect(), QBrush(tile));
         return pixmap;
     }();
-    return tile;
+    return strip;
 }
 
 void drawWave(QPainter &painter, double left, double right, double y)
 {
-    const QRectF band(left, y, std::max(right - left, 2.0), 3);
-    painter.setBrushOrigin(QPointF(left, y));
-    painter.fillRect(band, QBrush(waveTile()));
+    const QPixmap &strip = waveStrip();
+    const double width = std::max(right - left, 2.0);
+    for (double x = 0; x < width; x += strip.width()) { // a whole number of periods at a time
+        const double part = std::min<double>(strip.width(), width - x);
+        painter.drawPixmap(QRectF(left + x, y, part, strip.height()), strip, QRectF(0, 0, part, strip.height()));
+    }
 }
 
 // Where the part [start, end) of a marked word lies on its line: as placed before when its line
@@ -418,6 +428,7 @@ bool SpellMarks::placeWaves(const QRect &area, QList<Wave> *waves) const
     if (!m_checker.isReady() || !followDocument())
         return true;
     bool complete = true;
+    const int caret = m_typing ? m_pane.textCursor().position() : -1;
     const double scrollY = m_pane.verticalScrollBar()->value();
     forShownBlocks(
         [&](const QTextBlock &block, QPointF origin, int, int) {
@@ -427,8 +438,8 @@ bool SpellMarks::placeWaves(const QRect &area, QList<Wave> *waves) const
             const QTextLayout *lines = block.layout();
             const int position = block.position();
             for (const Word &word : std::as_const(marks->words)) {
-                if (hiddenAtCaret(position + word.start, word.length))
-                    continue;
+                if (caret >= position + word.start && caret <= position + word.start + word.length)
+                    continue; // being typed
                 // A word broken over lines is marked on each of them.
                 for (int at = word.start, end = word.start + word.length; at < end;) {
                     const QTextLine line = lines->lineForTextPosition(at);
