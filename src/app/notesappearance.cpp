@@ -123,7 +123,9 @@ void NotesAppearance::setWordWrap(bool wrap)
     constexpr double marginCm = 0.2;
     for (TRichEdit *pane : {&m_upper, &m_lower}) {
         pane->setLineWrapMode(wrap ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
-        pane->setHorizontalScrollBarPolicy(wrap ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+        // Wrapped lines never need a horizontal scroll bar, but a table or picture wider than
+        // the pane does: without it, what lies past the pane's right edge is out of reach.
+        pane->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         pane->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         pane->setTextMargins(roundHalfEven(pane->logicalDpiY() * (marginCm / 2.54)), 2);
     }

@@ -30,8 +30,8 @@ public:
     // Puts the panes' font, colours and selections into the record.
     void fillFontRecord(NoteFontRecordValues &record) const;
 
-    // Both panes wrap lines at their width (no horizontal scroll bar), or not at all; either
-    // way with margins of 0.2 cm left and right.
+    // Both panes wrap lines at their width, or not at all; either way with margins of 0.2 cm
+    // left and right, and a horizontal scroll bar only when something is wider than the pane.
     void setWordWrap(bool wrap);
     bool wordWrap() const;
 

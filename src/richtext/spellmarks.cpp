@@ -7,9 +7,11 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
+#include <QHash>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QRegion>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -17,6 +19,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -29,6 +32,17 @@ struct BlockMarks : QTextBlockUserData {
     int dirtyFrom = 0, dirtyTo = -1; // else only this part, edited since (empty when to < from)
     int from = 0, to = 0;            // the part checked, within the block
     QList<Word> words;               // misspelled, within the block
+    // Where the lines under them were drawn, by the start of each word's part on its line:
+    // placing a word costs Qt a walk over the paragraph's glyphs up to its line.
+    struct Placed {
+        int end = 0;
+        // The line it was on: a line laid out again the same (an edit after it, a paint) puts
+        // its words where they were.
+        int lineStart = 0, lineLength = 0;
+        qreal lineWidth = 0, natural = 0;
+        qreal x1 = 0, x2 = 0;
+    };
+    QHash<int, Placed> placed;
 };
 
 BlockMarks *marksOf(const QTextBlock &block)
@@ -57,29 +71,80 @@ QString blockSlice(const QTextBlock &block, int from, int to, int *offset)
     return cursor.selectedText();
 }
 
-// A zigzag two pixels high, as word processors draw it: one period, drawn once and laid as
-// tiles (a line drawn point by point cost more than the rest of a key's paint).
-const QPixmap &waveTile()
+// A zigzag two pixels high, as word processors draw it: one period drawn once, laid as tiles
+// on a strip that is copied under each word (a line drawn point by point, or a tiled brush set up
+// for every word, cost more than the rest of a key's paint).
+const QPixmap &waveStrip()
 {
-    static const QPixmap tile = [] {
-        QPixmap pixmap(4, 3);
+    static const QPixmap strip = [] {
+        QPixmap tile(4, 3);
+        tile.fill(Qt::transparent);
+        {
+            QPainter painter(&tile);
+            painter.setPen(QPen(QColor(255, 0, 0), 1));
+            painter.drawPolyline(QPolygonF{{0, 2}, {2, 0}, {4, 2}});
+        }
+        QPixmap pixmap(tile.width() * 64, tile.height());
         pixmap.fill(Qt::transparent);
         QPainter painter(&pixmap);
-        painter.setPen(QPen(QColor(255, 0, 0), 1));
-        painter.drawPolyline(QPolygonF{{0, 2}, {2, 0}, {4, 2}});
+        painter.fillRect(pixmap.rect(), QBrush(tile));
         return pixmap;
     }();
-    return tile;
+    return strip;
 }
 
 void drawWave(QPainter &painter, double left, double right, double y)
 {
-    const QRectF band(left, y, std::max(right - left, 2.0), 3);
-    painter.setBrushOrigin(QPointF(left, y));
-    painter.fillRect(band, QBrush(waveTile()));
+    const QPixmap &strip = waveStrip();
+    const double width = std::max(right - left, 2.0);
+    for (double x = 0; x < width; x += strip.width()) { // a whole number of periods at a time
+        const double part = std::min<double>(strip.width(), width - x);
+        painter.drawPixmap(QRectF(left + x, y, part, strip.height()), strip, QRectF(0, 0, part, strip.height()));
+    }
+}
+
+// Where the part [start, end) of a marked word lies on its line: as placed before when its line
+// is laid out as it was then.
+BlockMarks::Placed placed(BlockMarks &marks, const QTextLine &line, int start, int end)
+{
+    const auto known = marks.placed.constFind(start);
+    if (known != marks.placed.cend() && known->end == end && known->lineStart == line.textStart() &&
+        known->lineLength == line.textLength() && known->lineWidth == line.width() &&
+        known->natural == line.naturalTextWidth())
+        return *known;
+    const qreal x1 = line.cursorToX(start), x2 = line.cursorToX(end);
+    const BlockMarks::Placed where{end,
+                                   line.textStart(),
+                                   line.textLength(),
+                                   line.width(),
+                                   line.naturalTextWidth(),
+                                   std::min(x1, x2),
+                                   std::max(x1, x2)};
+    marks.placed.insert(start, where);
+    return where;
 }
 
 } // namespace
+
+SpellMarks::Span SpellMarks::changedSpan(const QList<Word> &before, const QList<Word> &after)
+{
+    // Both are in document order: what differs lies between the common head and tail.
+    qsizetype head = 0;
+    while (head < before.size() && head < after.size() && before[head] == after[head])
+        ++head;
+    qsizetype tail = 0;
+    while (tail < before.size() - head && tail < after.size() - head &&
+           before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
+        ++tail;
+    Span span;
+    for (const QList<Word> *words : {&before, &after})
+        for (qsizetype i = head; i < words->size() - tail; ++i) {
+            const Word &word = words->at(i);
+            span.from = span.empty() ? word.start : std::min(span.from, word.start);
+            span.to = std::max(span.to, word.start + word.length);
+        }
+    return span;
+}
 
 SpellMarks::SpellMarks(TRichEdit &pane, SpellChecker &checker)
     : QObject(&pane)
@@ -108,11 +173,21 @@ bool SpellMarks::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::Resize) // other lines on screen
         m_idle.start();
     if (event->type() == QEvent::Paint && !m_painting) {
-        // The pane paints first (the event once more, past this filter); the lines go over it.
+        // The lines are placed before the pane paints: placing a word shapes its line, and the
+        // pane draws with those glyphs (Qt frees them once a paragraph is drawn, so placing
+        // after the pane would shape every line with a mark twice). The pane paints (the event
+        // once more, past this filter); the lines go over it.
+        const QRect area = static_cast<QPaintEvent *>(event)->rect();
+        QList<Wave> waves;
+        const bool placed = placeWaves(area, &waves);
         m_painting = true;
         QCoreApplication::sendEvent(watched, event);
         m_painting = false;
-        paint(static_cast<QPaintEvent *>(event)->rect());
+        if (!placed) { // a paragraph had no lines yet: the pane has laid it out now
+            waves.clear();
+            placeWaves(area, &waves);
+        }
+        drawWaves(area, waves);
         return true;
     }
     return QObject::eventFilter(watched, event);
@@ -171,6 +246,11 @@ void SpellMarks::contentsChange(int position, int removed, int added)
             } else {
                 marks->stale = true;
             }
+            // Lines wholly before the edit keep their words where they are.
+            if (oneBlock && block == first)
+                marks->placed.removeIf([at](const auto &p) { return p->lineStart + p->lineLength >= at; });
+            else
+                marks->placed.clear();
             QList<Word> kept;
             for (const Word &word : std::as_const(marks->words)) {
                 if (block != first)
@@ -254,7 +334,7 @@ template <typename Visit> void SpellMarks::forShownBlocks(Visit visit, const QRe
     }
 }
 
-bool SpellMarks::checkBlock(const QTextBlock &block, int from, int to)
+SpellMarks::Span SpellMarks::checkBlock(const QTextBlock &block, int from, int to)
 {
     BlockMarks *marks = marksOf(block);
     if (!marks) {
@@ -263,7 +343,7 @@ bool SpellMarks::checkBlock(const QTextBlock &block, int from, int to)
     }
     const bool current = !marks->stale && marks->generation == m_generation && marks->from <= from && to <= marks->to;
     if (current && marks->dirtyTo < marks->dirtyFrom)
-        return false;
+        return {};
     // Everything asked for, or after typing only the words around what was typed.
     const int checkFrom = current ? marks->dirtyFrom : from;
     const int checkTo = current ? marks->dirtyTo : to;
@@ -289,7 +369,8 @@ bool SpellMarks::checkBlock(const QTextBlock &block, int from, int to)
         marks->from = from;
         marks->to = to;
     }
-    const bool changed = misspelled != marks->words;
+    // Marks of another generation were not drawn: all of them are new.
+    const Span changed = changedSpan(marks->generation == m_generation ? marks->words : QList<Word>(), misspelled);
     marks->words = misspelled;
     marks->stale = false;
     marks->dirtyFrom = 0;
@@ -302,10 +383,27 @@ void SpellMarks::checkShown()
 {
     if (!m_checker.isReady() || !followDocument())
         return;
-    bool changed = false;
-    forShownBlocks([&](const QTextBlock &block, QPointF, int from, int to) { changed |= checkBlock(block, from, to); });
-    if (changed)
-        m_pane.viewport()->update();
+    // Only the lines whose marks changed are painted again: a word checked after a key is on
+    // the caret's line, and painting the whole pane for it cost more than the key.
+    QRegion changed;
+    const double scrollY = m_pane.verticalScrollBar()->value();
+    const int width = m_pane.viewport()->width();
+    forShownBlocks([&](const QTextBlock &block, QPointF origin, int from, int to) {
+        const Span span = checkBlock(block, from, to);
+        if (span.empty())
+            return;
+        const QTextLayout *lines = block.layout();
+        const QTextLine first = lines->lineForTextPosition(span.from);
+        const QTextLine last = lines->lineForTextPosition(std::max(span.from, span.to - 1));
+        const double top = origin.y() - scrollY + (first.isValid() ? first.y() : 0);
+        const double bottom = origin.y() - scrollY +
+                              (last.isValid() ? last.y() + last.height()
+                                              : m_document->documentLayout()->blockBoundingRect(block).height());
+        // The wave hangs a few pixels below its line.
+        changed += QRect(0, int(std::floor(top)) - 1, width, int(std::ceil(bottom - top)) + 6);
+    });
+    if (!changed.isEmpty())
+        m_pane.viewport()->update(changed);
 }
 
 QList<Misspelling> SpellMarks::shownMarks() const
@@ -325,39 +423,37 @@ QList<Misspelling> SpellMarks::shownMarks() const
     return shown;
 }
 
-void SpellMarks::paint(const QRect &area)
+bool SpellMarks::placeWaves(const QRect &area, QList<Wave> *waves) const
 {
     if (!m_checker.isReady() || !followDocument())
-        return;
-    std::optional<QPainter> painter; // only when there is a line to draw
-    const QPointF scroll(m_pane.horizontalScrollBar()->value(), m_pane.verticalScrollBar()->value());
+        return true;
+    bool complete = true;
+    const int caret = m_typing ? m_pane.textCursor().position() : -1;
+    const double scrollY = m_pane.verticalScrollBar()->value();
     forShownBlocks(
         [&](const QTextBlock &block, QPointF origin, int, int) {
-            const BlockMarks *marks = marksOf(block);
+            BlockMarks *marks = marksOf(block);
             if (!marks || marks->generation != m_generation || marks->words.isEmpty())
                 return;
             const QTextLayout *lines = block.layout();
-            for (const Word &word : marks->words) {
-                if (hiddenAtCaret(block.position() + word.start, word.length))
-                    continue;
+            const int position = block.position();
+            for (const Word &word : std::as_const(marks->words)) {
+                if (caret >= position + word.start && caret <= position + word.start + word.length)
+                    continue; // being typed
                 // A word broken over lines is marked on each of them.
                 for (int at = word.start, end = word.start + word.length; at < end;) {
                     const QTextLine line = lines->lineForTextPosition(at);
-                    if (!line.isValid())
+                    if (!line.isValid()) {
+                        complete = false;
                         break;
+                    }
                     const int partEnd = std::min(end, line.textStart() + line.textLength());
-                    const double lineTop = origin.y() - scroll.y() + line.y();
-                    if (lineTop > area.bottom() + 1 || lineTop + line.height() + 4 < area.top()) {
-                        at = std::max(partEnd, at + 1);
-                        continue;
+                    const double lineTop = origin.y() - scrollY + line.y();
+                    if (lineTop <= area.bottom() + 1 && lineTop + line.height() + 4 >= area.top()) {
+                        const BlockMarks::Placed where = placed(*marks, line, at, partEnd);
+                        waves->append(
+                            {origin.x() + where.x1, origin.x() + where.x2, origin.y() + line.y() + line.ascent() + 1});
                     }
-                    const double x1 = line.cursorToX(at), x2 = line.cursorToX(partEnd);
-                    const QPointF base = origin - scroll + QPointF(0, line.y() + line.ascent() + 1);
-                    if (!painter) {
-                        painter.emplace(m_pane.viewport());
-                        painter->setClipRect(area);
-                    }
-                    drawWave(*painter, base.x() + std::min(x1, x2), base.x() + std::max(x1, x2), base.y());
                     if (partEnd <= at)
                         break;
                     at = partEnd;
@@ -365,6 +461,18 @@ void SpellMarks::paint(const QRect &area)
             }
         },
         area);
+    return complete;
+}
+
+void SpellMarks::drawWaves(const QRect &area, const QList<Wave> &waves)
+{
+    if (waves.isEmpty())
+        return;
+    const QPointF scroll(m_pane.horizontalScrollBar()->value(), m_pane.verticalScrollBar()->value());
+    QPainter painter(m_pane.viewport());
+    painter.setClipRect(area);
+    for (const Wave &wave : waves)
+        drawWave(painter, wave.left - scroll.x(), wave.right - scroll.x(), wave.y - scroll.y());
 }
 
 std::optional<Misspelling> SpellMarks::misspellingAt(int position) const

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "richtext/spellingwords.h"
+
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -53,12 +56,27 @@ private:
     bool followDocument() const;
     void contentsChange(int position, int removed, int added);
     void caretMoved();
-    void paint(const QRect &area);
+    // A line to draw under a word, in document coordinates.
+    struct Wave {
+        double left, right, y;
+    };
+    // The lines meeting the part of the viewport given; false when a paragraph with marks there
+    // had no lines laid out yet (its marks are missing).
+    bool placeWaves(const QRect &area, QList<Wave> *waves) const;
+    void drawWaves(const QRect &area, const QList<Wave> &waves);
     void recheckAll();
     // Blocks meeting the viewport (or the part of it given), with the part of each that
     // shows [from, to).
     template <typename Visit> void forShownBlocks(Visit visit, const QRect &area = QRect()) const;
-    bool checkBlock(const QTextBlock &block, int from, int to);
+    // A part of a block, [from, to); empty when to <= from.
+    struct Span {
+        int from = 0, to = 0;
+        bool empty() const { return to <= from; }
+    };
+    // Checks the part [from, to) of the block, as far as it is not checked yet; the span of the
+    // marks that changed.
+    Span checkBlock(const QTextBlock &block, int from, int to);
+    static Span changedSpan(const QList<spellingwords::Word> &before, const QList<spellingwords::Word> &after);
     bool hiddenAtCaret(int start, int length) const;
 
     TRichEdit &m_pane;

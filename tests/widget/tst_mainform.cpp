@@ -16,9 +16,12 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTest>
+#include <QTextCursor>
+#include <QTextTable>
 #include <QTimer>
 #include <QUrl>
 
@@ -452,6 +455,43 @@ private slots:
         QVERIFY(readFile(home.notePath(1)).contains("still here"));
         QVERIFY(!form.notes1->Modified());
     }
+    void aTableWiderThanThePaneCanBeScrolledTo_data()
+    {
+        QTest::addColumn<bool>("wrap");
+        QTest::newRow("word wrap") << true;
+        QTest::newRow("no word wrap") << false;
+    }
+
+    void aTableWiderThanThePaneCanBeScrolledTo()
+    {
+        // A table keeps its column widths (pasted ones are fitted to the pane as it was then):
+        // a window made narrower than it scrolls sideways, or its last cells are out of reach.
+        QFETCH(bool, wrap);
+        TestHome home;
+        Tnotesform form;
+        form.resize(700, 500);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        Settings.WordWrap = wrap;
+        form.SetWordwrap();
+        TRichEdit *pane = form.notes1;
+        QTextTableFormat format;
+        format.setColumnWidthConstraints(QList<QTextLength>(3, QTextLength(QTextLength::FixedLength, 200)));
+        QTextTable *table = QTextCursor(pane->document()).insertTable(1, 3, format);
+        table->cellAt(0, 2).firstCursorPosition().insertText(QStringLiteral("last"));
+        const auto lastCellEnd = [&] { return pane->cursorRect(table->cellAt(0, 2).lastCursorPosition()).right(); };
+        // The window may still take its first place and size: narrowed until it stays so.
+        QTRY_VERIFY([&] {
+            form.resize(250, 500);
+            QApplication::processEvents();
+            return form.width() == 250 && lastCellEnd() > pane->viewport()->width();
+        }());
+        QScrollBar *sideways = pane->horizontalScrollBar();
+        QVERIFY(sideways->isVisible());
+        sideways->setValue(sideways->maximum());
+        QVERIFY(lastCellEnd() <= pane->viewport()->width());
+    }
+
     void factoryDefaultsLeaveTheNotesToBeSaved()
     {
         TestHome home;

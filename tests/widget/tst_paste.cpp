@@ -185,6 +185,18 @@ void TestPaste::pastedTableFitsAndCellsKeepTheViewStill()
         const int reach = pane.viewport()->width() + (wrap ? 0 : pane.horizontalScrollBar()->maximum());
         QVERIFY2(right <= reach, qPrintable(QStringLiteral("column %1 ends at %2 of %3").arg(c).arg(right).arg(reach)));
     }
+    // Made narrower than the table, the pane scrolls sideways to all of its cells.
+    pane.resize(200, 300);
+    QApplication::processEvents();
+    for (int c = 0; c < 3; ++c) {
+        QTextCursor end = table->cellAt(3, c).lastCursorPosition();
+        const int right = pane.cursorRect(end).right() + pane.horizontalScrollBar()->value();
+        const int reach = pane.viewport()->width() + pane.horizontalScrollBar()->maximum();
+        QVERIFY2(right <= reach,
+                 qPrintable(QStringLiteral("narrower: column %1 ends at %2 of %3").arg(c).arg(right).arg(reach)));
+    }
+    pane.resize(360, 300);
+    QApplication::processEvents();
     if (!wrap)
         return;
     // Tab, arrows and clicks through the cells leave the view where it was.

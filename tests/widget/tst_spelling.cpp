@@ -8,8 +8,11 @@
 #include <QAction>
 #include <QFile>
 #include <QMenu>
+#include <QPaintEvent>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlockFormat>
+#include <QTextCursor>
 
 namespace {
 
@@ -27,6 +30,49 @@ QStringList words(const QList<Misspelling> &marks)
         found.append(mark.word);
     return found;
 }
+
+// Red pixels in the band under the pane's text [start, end) (a word's line box from its middle
+// down, as a wave may reach into the next line's top), in an image of the viewport's part at
+// origin.
+int redUnder(const TRichEdit &pane, const QImage &image, int start, int end, QPoint origin = QPoint())
+{
+    QTextCursor cursor(pane.document());
+    cursor.setPosition(start);
+    const QRect first = pane.cursorRect(cursor);
+    cursor.setPosition(end);
+    const QRect band =
+        QRect(QPoint(first.left(), first.center().y()), QPoint(pane.cursorRect(cursor).left(), first.bottom() + 3))
+            .translated(-origin)
+            .intersected(image.rect());
+    int red = 0;
+    for (int y = band.top(); y <= band.bottom(); ++y)
+        for (int x = band.left(); x <= band.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            red += c.red() > 180 && c.green() < 100 && c.blue() < 100;
+        }
+    return red;
+}
+
+// The band a word's wave is drawn in, in viewport coordinates.
+QRect waveBand(const TRichEdit &pane, int start, int end)
+{
+    QTextCursor cursor(pane.document());
+    cursor.setPosition(start);
+    const QRect first = pane.cursorRect(cursor);
+    cursor.setPosition(end);
+    return QRect(QPoint(first.left(), first.center().y()), QPoint(pane.cursorRect(cursor).left(), first.bottom() + 3));
+}
+
+// What a widget was asked to paint.
+struct PaintedRegion : QObject {
+    QRegion region;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            region += static_cast<QPaintEvent *>(event)->region();
+        return false;
+    }
+};
 
 QStringList captions(const QMenu &menu)
 {
@@ -47,6 +93,9 @@ private slots:
     void marksWhatIsWorthChecking();
     void wordBeingTypedIsMarkedOnceLeft();
     void marksNeverReachTheNote();
+    void linesAreDrawnUnderMarkedWords();
+    void checkPaintsWhereMarksChanged();
+    void linesFollowTheirWords();
     void dictionaryForLanguage_data();
     void dictionaryForLanguage();
     void menuOrderAndReplacement();
@@ -162,6 +211,95 @@ void SpellingTest::marksNeverReachTheNote()
     QCOMPARE(m_pane->toRtf(), before);
     QVERIFY(!m_pane->Modified());
     QVERIFY(!m_pane->CanUndo());
+}
+
+void SpellingTest::linesAreDrawnUnderMarkedWords()
+{
+    makePane(QStringLiteral("teh quick\nfine wrnog"));
+    QCOMPARE(words(m_marks->shownMarks()), (QStringList{"teh", "wrnog"}));
+    const QImage whole = m_pane->viewport()->grab().toImage();
+    QVERIFY(redUnder(*m_pane, whole, 0, 3) > 0);   // teh
+    QCOMPARE(redUnder(*m_pane, whole, 4, 9), 0);   // quick
+    QCOMPARE(redUnder(*m_pane, whole, 10, 14), 0); // fine
+    QVERIFY(redUnder(*m_pane, whole, 15, 20) > 0); // wrnog
+
+    // A key repaints only a strip of the pane: the lines in it are drawn all the same.
+    QTextCursor second(m_pane->document());
+    second.setPosition(15);
+    const QRect line = m_pane->cursorRect(second);
+    const QRect strip(0, line.top(), m_pane->viewport()->width(), line.height() + 6);
+    const QImage part = m_pane->viewport()->grab(strip).toImage();
+    QVERIFY(redUnder(*m_pane, part, 15, 20, strip.topLeft()) > 0);
+    QCOMPARE(redUnder(*m_pane, part, 10, 14, strip.topLeft()), 0);
+
+    // The word at the caret, being typed, gets none until the caret leaves it.
+    m_pane->setSelStart(m_pane->Text().size());
+    m_pane->setFocus();
+    QTest::keyClicks(m_pane, QStringLiteral(" qwrtz"));
+    m_marks->checkShown();
+    QCOMPARE(redUnder(*m_pane, m_pane->viewport()->grab().toImage(), 21, 26), 0);
+    QTest::keyClicks(m_pane, QStringLiteral(" "));
+    m_marks->checkShown();
+    QVERIFY(redUnder(*m_pane, m_pane->viewport()->grab().toImage(), 21, 26) > 0);
+}
+
+void SpellingTest::checkPaintsWhereMarksChanged()
+{
+    makePane(QStringLiteral("one\ntwo teh\nthree"));
+    PaintedRegion painted;
+    m_pane->viewport()->installEventFilter(&painted);
+    // A word found misspelled by a check, away from the caret and the top of the pane.
+    QTextCursor cursor(m_pane->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(QStringLiteral(" wrnog"));
+    QCoreApplication::processEvents();
+    painted.region = QRegion();
+    m_marks->checkShown();
+    QCoreApplication::processEvents();
+    QVERIFY(painted.region.contains(waveBand(*m_pane, 18, 23)));
+
+    // A word added to the dictionary: the pane is painted without marks until checked again;
+    // then the marks left are painted again.
+    QString error;
+    QVERIFY2(m_checker->addWord(QStringLiteral("wrnog"), &error), qPrintable(error));
+    QCoreApplication::processEvents();
+    painted.region = QRegion();
+    m_marks->checkShown();
+    QCOMPARE(words(m_marks->shownMarks()), QStringList{"teh"});
+    QCoreApplication::processEvents();
+    QVERIFY(painted.region.contains(waveBand(*m_pane, 8, 11)));
+}
+
+void SpellingTest::linesFollowTheirWords()
+{
+    makePane(QStringLiteral("teh quick\nfine wrnog"));
+    const auto redUnderNow = [this](int start, int end) {
+        return redUnder(*m_pane, m_pane->viewport()->grab().toImage(), start, end);
+    };
+    QVERIFY(redUnderNow(15, 20) > 0); // the lines are placed
+
+    // Text put before a word on its line moves its line along.
+    QTextCursor cursor(m_pane->document());
+    cursor.setPosition(10);
+    cursor.insertText(QStringLiteral("so very "));
+    m_marks->checkShown();
+    QCOMPARE(words(m_marks->shownMarks()), (QStringList{"teh", "wrnog"}));
+    QCOMPARE(redUnderNow(10, 22), 0); // "so very fine"
+    QVERIFY(redUnderNow(23, 28) > 0);
+
+    // Centred lines move with the pane's width, with no edit.
+    cursor.select(QTextCursor::Document);
+    QTextBlockFormat centred;
+    centred.setAlignment(Qt::AlignHCenter);
+    cursor.mergeBlockFormat(centred);
+    m_marks->checkShown();
+    QVERIFY(redUnderNow(0, 3) > 0);
+    m_pane->resize(m_pane->width() - 120, m_pane->height());
+    QCoreApplication::processEvents();
+    QVERIFY(redUnderNow(0, 3) > 0);
+    QCOMPARE(redUnderNow(4, 9), 0);
+    QCOMPARE(redUnderNow(10, 22), 0);
+    QVERIFY(redUnderNow(23, 28) > 0);
 }
 
 void SpellingTest::dictionaryForLanguage_data()
