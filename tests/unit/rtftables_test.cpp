@@ -10,6 +10,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextFrame>
 #include <QTextTable>
 
@@ -113,6 +114,9 @@ const TableCase tableCases[] = {
     {"MergedAcrossAndDown", "\\trowd\\clvmgf\\clmgf\\cellx1000\\clvmgf\\clmrg\\cellx2000\\cellx3000\\pard\\intbl a\\cell\\cell b\\cell\\row "
                             "\\trowd\\clvmrg\\clmgf\\cellx1000\\clvmrg\\clmrg\\cellx2000\\cellx3000\\pard\\intbl\\cell\\cell c\\cell\\row " + plainRow,
      u"[a 2x2][b]/[c]/[c][d][e]"_qs},
+    {"EmptyMergedCells", "\\trowd\\clmgf\\cellx1000\\clmrg\\cellx2000\\clvmgf\\cellx3000\\pard\\intbl\\cell\\cell\\cell\\row "
+                         "\\trowd\\cellx1000\\cellx2000\\clvmrg\\cellx3000\\pard\\intbl c\\cell d\\cell\\cell\\row ",
+     u"[ 1x2][ 2x1]/[c][d]"_qs},
     {"MergedAtRowEnd", "\\trowd\\cellx1000\\clmgf\\cellx2000\\clmrg\\cellx3000\\pard\\intbl a\\cell b\\cell\\cell\\row " + plainRow,
      u"[a][b 1x2]/[c][d][e]"_qs},
     {"ShortRowEndsWithAWideCell", plainRow + "\\trowd\\cellx1000\\cellx2000\\pard\\intbl a\\cell b\\cell\\row ",
@@ -162,6 +166,11 @@ TEST_P(RtfTables, ReadWrittenAndReadAgain)
     ASSERT_TRUE(rtf::readRtf(written, &again));
     EXPECT_EQ(layout(again).toStdString(), GetParam().layout.toStdString()) << written.toStdString();
     EXPECT_EQ(again.toPlainText().toStdString(), doc.toPlainText().toStdString());
+    // Copied whole, as a paste copies it: a cell whose spans Qt's table no longer agrees with
+    // would come out of the copy with other rows, and Qt then writes past the end of its grid.
+    QTextDocument copy;
+    QTextCursor(&copy).insertFragment(QTextDocumentFragment(&doc));
+    EXPECT_EQ(layout(copy).toStdString(), GetParam().layout.toStdString()) << "copied";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RtfTables, ::testing::ValuesIn(tableCases),

@@ -253,6 +253,18 @@ QTextTableFormat tableFormat(const std::vector<int> &edges, bool withWidths)
     return format;
 }
 
+// The mark of a cell's first paragraph is the cell's own format in Qt: its spans and padding
+// stay, or Qt's table no longer agrees with itself (a merged cell would lose its merge, and
+// Qt's grid of cells is then written past its end).
+QTextCharFormat keepingTheCell(const QTextCharFormat &cell, QTextCharFormat mark)
+{
+    const QMap<int, QVariant> properties = cell.properties();
+    for (auto it = properties.cbegin(); it != properties.cend(); ++it)
+        if (it.key() >= QTextFormat::TableCellRowSpan && it.key() < QTextFormat::ImageName)
+            mark.setProperty(it.key(), it.value());
+    return mark;
+}
+
 void fillCell(QTextCursor cursor, Cell &content, int depth)
 {
     bool blockFree = true; // the cursor's block holds nothing of the file yet
@@ -268,7 +280,7 @@ void fillCell(QTextCursor cursor, Cell &content, int depth)
         if (blockFree) {
             cursor.setBlockFormat(paragraph.format);
             if (paragraph.runs.empty())
-                cursor.setBlockCharFormat(paragraph.mark);
+                cursor.setBlockCharFormat(keepingTheCell(cursor.blockCharFormat(), paragraph.mark));
             blockFree = false;
         } else {
             cursor.insertBlock(paragraph.format, paragraph.mark);
