@@ -254,8 +254,8 @@ QTextTableFormat tableFormat(const std::vector<int> &edges, bool withWidths)
 }
 
 // The mark of a cell's first paragraph is the cell's own format in Qt: its spans and padding
-// stay, or Qt's table no longer agrees with itself (a merged cell would lose its merge, and
-// Qt's grid of cells is then written past its end).
+// stay, or Qt's table no longer agrees with itself (a merged cell loses its merge, a copy of
+// the table comes out as another table, and Qt was seen to overwrite memory handling it).
 QTextCharFormat keepingTheCell(const QTextCharFormat &cell, QTextCharFormat mark)
 {
     const QMap<int, QVariant> properties = cell.properties();
