@@ -1,6 +1,7 @@
 #include "richtext/pastedhtml.h"
 
 #include "richtext/pastedstyles.h"
+#include "richtext/rtf/rtftext.h"
 
 #include <QColor>
 #include <QFont>
@@ -248,6 +249,7 @@ private:
     bool m_hasText = false, m_afterSpace = false, m_afterBreak = false;
     Paragraph m_paragraph;
     Run m_run{}, m_beforeLink{};
+    bool m_needSpace = false; // the body ends with a control word
     bool m_runValid = false, m_beforeLinkValid = false;
     bool m_inTitle = false;
     bool m_spaceAfterBlock = false; // spaces after a paragraph's end, with no tag since
@@ -337,6 +339,7 @@ void Reader::switchTo(const Run &r)
         out.append("}}}"); // the field's group ends: what stood before it holds again
         m_run = m_beforeLink;
         m_runValid = m_beforeLinkValid;
+        m_needSpace = false;
     }
     if (r.link >= 0 && !(m_runValid && m_run.link == r.link)) {
         m_beforeLink = m_run;
@@ -344,6 +347,7 @@ void Reader::switchTo(const Run &r)
         out.append("{\\field{\\*\\fldinst{HYPERLINK \"");
         out.append(m_links[size_t(r.link)].toLatin1());
         out.append("\"}}{\\fldrslt{");
+        m_needSpace = false;
     }
     const qsizetype before = out.size();
     const bool all = !m_runValid;
@@ -371,26 +375,14 @@ void Reader::switchTo(const Run &r)
     if (all || r.vertical != c.vertical)
         out.append(r.vertical == 1 ? "\\super" : r.vertical == 2 ? "\\sub" : "\\nosupersub");
     if (out.size() > before)
-        out.append(' ');
+        m_needSpace = true; // text that follows is delimited from the last word
     m_run = r;
     m_runValid = true;
 }
 
 void Reader::append(QStringView s)
 {
-    QByteArray &out = m_paragraph.body;
-    for (QChar qc : s) {
-        const char16_t c = qc.unicode();
-        if (c == 0x2028) {
-            out.append("\\line ");
-        } else if (c >= 0x20 && c < 0x80) {
-            if (c == '\\' || c == '{' || c == '}')
-                out.append('\\');
-            out.append(char(c));
-        } else {
-            out.append("\\u" + QByteArray::number(int(int16_t(c))) + "?");
-        }
-    }
+    rtf::appendText(m_paragraph.body, s, m_needSpace);
 }
 
 bool Reader::isRoot(bool inlineToo) const
@@ -412,6 +404,7 @@ void Reader::openParagraph(Tag tag)
         closeParagraph();
     }
     m_paragraph = Paragraph();
+    m_needSpace = true; // the body follows the paragraph's words
     m_open = true;
     m_anonymous = false;
     m_afterTable = m_afterList = false;
