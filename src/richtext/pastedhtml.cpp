@@ -9,6 +9,7 @@
 #include <QStringView>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <string_view>
 #include <unordered_map>
@@ -20,6 +21,15 @@ namespace {
 
 constexpr double twipsPerPixel = 15.0;
 constexpr double pointsPerPixel = 72.0 / 96.0; // CSS pixels
+
+// A control word with its number, written without a string of its own for the number.
+void appendWord(QByteArray &out, const char *word, long long n)
+{
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    out.append(word);
+    out.append(digits, end - digits);
+}
 
 // Thrown at markup the reader does not follow: the whole paste goes to Qt's import instead.
 struct NotFollowed {};
@@ -250,6 +260,7 @@ private:
     Paragraph m_paragraph;
     Run m_run{}, m_beforeLink{};
     bool m_needSpace = false; // the body ends with a control word
+    QString m_kept;           // the text of text() as the note keeps it
     bool m_runValid = false, m_beforeLinkValid = false;
     bool m_inTitle = false;
     bool m_spaceAfterBlock = false; // spaces after a paragraph's end, with no tag since
@@ -352,10 +363,7 @@ void Reader::switchTo(const Run &r)
     const qsizetype before = out.size();
     const bool all = !m_runValid;
     const Run &c = m_run;
-    auto word = [&out](const char *w, int n) {
-        out.append(w);
-        out.append(QByteArray::number(n));
-    };
+    auto word = [&out](const char *w, int n) { appendWord(out, w, n); };
     if (all || r.font != c.font)
         word("\\f", r.font);
     if (all || r.halfPoints != c.halfPoints)
@@ -418,8 +426,10 @@ void Reader::openParagraph(Tag tag)
         // as Alt+B makes them: a bullet's text 10 pt in, a number's 20 pt, each deeper level 20 pt further
         const double pixels = ((list.ordered ? 20 : 10) + 20 * (list.level - 1)) * 96.0 / 72.0;
         const int li = std::max(1, int(std::lround(pixels * twipsPerPixel)));
-        w = "\\fi-" + QByteArray::number(std::min(li, 360)) + "\\li" + QByteArray::number(li) + "\\ls" +
-            QByteArray::number(list.id) + "\\ilvl0";
+        appendWord(w, "\\fi-", std::min(li, 360));
+        appendWord(w, "\\li", li);
+        appendWord(w, "\\ls", list.id);
+        w.append("\\ilvl0");
         const int index = int(m_paragraphs.size());
         if (list.level == 1 && list.firstParagraph < 0)
             m_paragraph.spaceBefore = 180;
@@ -463,9 +473,16 @@ void Reader::text(QStringView raw)
 {
     if (m_inTitle)
         return;
-    const QString s = decoded(raw);
-    QString kept;
-    kept.reserve(s.size());
+    QString decodedRaw;
+    QStringView s = raw;
+    if (raw.contains(u'&')) {
+        decodedRaw = decoded(raw);
+        s = decodedRaw;
+    }
+    // kept keeps its room: text comes in many small pieces
+    m_kept.resize(s.size());
+    QChar *const start = m_kept.data();
+    QChar *kept = start;
     for (QChar c : s) {
         const bool space = c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
         if (space) {
@@ -476,7 +493,7 @@ void Reader::text(QStringView raw)
             }
             if (!m_open || !m_hasText || m_afterSpace || m_afterBreak)
                 continue;
-            kept.append(u' ');
+            *kept++ = u' ';
             m_afterSpace = true;
         } else {
             if (!m_open) {
@@ -490,17 +507,17 @@ void Reader::text(QStringView raw)
             }
             if (c.unicode() < 0x20 && c != u'\t')
                 throw NotFollowed();
-            kept.append(c);
+            *kept++ = c;
             m_hasText = true;
             m_afterSpace = m_afterBreak = false;
         }
     }
-    if (kept.isEmpty())
+    if (kept == start)
         return;
     const Run run = textRun();
     if (!m_runValid || !(run == m_run))
         switchTo(run);
-    append(kept);
+    append(QStringView(start, kept));
 }
 
 QString Reader::decoded(QStringView raw) const
@@ -1139,16 +1156,21 @@ QByteArray Reader::document()
         out += lists + "}\r\n" + overrides + "}\r\n";
     }
     const Run plain = runOf(Props());
+    qsizetype size = out.size() + 2;
+    for (const Paragraph &p : m_paragraphs)
+        size += p.words.size() + p.body.size() + 40;
+    out.reserve(size);
     for (const Paragraph &p : m_paragraphs) {
         if (p.table) {
             out += p.body;
             continue;
         }
-        out += "\\pard" + p.words;
+        out += "\\pard";
+        out += p.words;
         if (p.spaceBefore)
-            out += "\\sb" + QByteArray::number(p.spaceBefore);
+            appendWord(out, "\\sb", p.spaceBefore);
         if (p.spaceAfter)
-            out += "\\sa" + QByteArray::number(p.spaceAfter);
+            appendWord(out, "\\sa", p.spaceAfter);
         if (p.body.isEmpty()) { // the paragraph Qt's document keeps beside a table
             m_paragraph.body.clear();
             m_runValid = false;
