@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -29,6 +31,24 @@ void appendWord(QByteArray &out, const char *word, long long n)
     const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
     out.append(word);
     out.append(digits, end - digits);
+}
+
+// A hash for the style attributes seen (a few hundred characters each), four characters at a
+// time: equal hashes are compared as text, so it need not be strong.
+size_t quickHash(QStringView s)
+{
+    uint64_t h = 14695981039346656037ull ^ uint64_t(s.size());
+    const char16_t *p = s.utf16();
+    qsizetype i = 0;
+    for (; i + 4 <= s.size(); i += 4) {
+        uint64_t w;
+        std::memcpy(&w, p + i, sizeof w);
+        h = (h ^ w) * 1099511628211ull;
+        h ^= h >> 29;
+    }
+    for (; i < s.size(); ++i)
+        h = (h ^ p[i]) * 1099511628211ull;
+    return size_t(h);
 }
 
 // Thrown at markup the reader does not follow: the whole paste goes to Qt's import instead.
@@ -630,7 +650,7 @@ void Reader::applyStyle(Props &p, QStringView style, Tag tag)
     // a browser repeats the same few style attributes on every element
     if (tag == Tag::Table || m_styleCount > 1000)
         return declared(style, tag).applyTo(p);
-    auto &known = m_styles[tag == Tag::Td || tag == Tag::Th ? 0 : 1][qHash(style)];
+    auto &known = m_styles[tag == Tag::Td || tag == Tag::Th ? 0 : 1][quickHash(style)];
     for (const auto &[text, declaration] : known)
         if (text == style)
             return declaration.applyTo(p);
@@ -1089,9 +1109,11 @@ QByteArray Reader::read(QStringView html)
         bool afterEquals = false;
         for (; close < n; ++close) {
             const char16_t c = html[close].unicode();
-            if (quote) {
-                if (c == quote)
-                    quote = 0;
+            if (quote) { // a style's value is most of a browser's markup: skip to its end at once
+                close = html.indexOf(QChar(quote), close);
+                if (close < 0)
+                    throw NotFollowed();
+                quote = 0;
             } else if (c == '>') {
                 break;
             } else if (c == '<') {
