@@ -432,7 +432,8 @@ void Reader::openParagraph(Tag tag)
         closeParagraph();
     }
     m_paragraph = Paragraph();
-    m_needSpace = true; // the body follows the paragraph's words
+    m_paragraph.body.reserve(256); // a paragraph's words and text grow it in many small pieces
+    m_needSpace = true;            // the body follows the paragraph's words
     m_open = true;
     m_anonymous = false;
     m_afterTable = m_afterList = false;
@@ -481,7 +482,10 @@ void Reader::closeParagraph()
         m_paragraph.body.append("}}}");
     m_open = false;
     if (m_inCell) {
-        m_row.append("\\pard" + m_paragraph.words + m_paragraph.body + "\\cell\r\n");
+        m_row.append("\\pard");
+        m_row.append(m_paragraph.words);
+        m_row.append(m_paragraph.body);
+        m_row.append("\\cell\r\n");
         return;
     }
     m_paragraphs.push_back(std::move(m_paragraph));
