@@ -380,29 +380,40 @@ void Reader::switchTo(const Run &r)
         out.append("\"}}{\\fldrslt{");
         m_needSpace = false;
     }
-    const qsizetype before = out.size();
+    // the words go into a buffer of their own first: one append instead of one per word
     const bool all = !m_runValid;
     const Run &c = m_run;
-    auto word = [&out](const char *w, int n) { appendWord(out, w, n); };
+    char words[160];
+    char *w = words;
+    auto put = [&w](const char *text) {
+        const size_t n = std::strlen(text);
+        std::memcpy(w, text, n);
+        w += n;
+    };
+    auto word = [&](const char *text, int n) {
+        put(text);
+        w = std::to_chars(w, words + sizeof words, n).ptr;
+    };
     if (all || r.font != c.font)
         word("\\f", r.font);
     if (all || r.halfPoints != c.halfPoints)
         word("\\fs", r.halfPoints);
     if (all || r.bold != c.bold)
-        out.append(r.bold ? "\\b" : "\\b0");
+        put(r.bold ? "\\b" : "\\b0");
     if (all || r.italic != c.italic)
-        out.append(r.italic ? "\\i" : "\\i0");
+        put(r.italic ? "\\i" : "\\i0");
     if (all || r.underline != c.underline)
-        out.append(r.underline ? "\\ul" : "\\ulnone");
+        put(r.underline ? "\\ul" : "\\ulnone");
     if (all || r.strike != c.strike)
-        out.append(r.strike ? "\\strike" : "\\strike0");
+        put(r.strike ? "\\strike" : "\\strike0");
     if (all || r.color != c.color)
         word("\\cf", r.color);
     if (all || r.background != c.background)
         word("\\highlight", r.background);
     if (all || r.vertical != c.vertical)
-        out.append(r.vertical == 1 ? "\\super" : r.vertical == 2 ? "\\sub" : "\\nosupersub");
-    if (out.size() > before)
+        put(r.vertical == 1 ? "\\super" : r.vertical == 2 ? "\\sub" : "\\nosupersub");
+    out.append(words, w - words);
+    if (w > words)
         m_needSpace = true; // text that follows is delimited from the last word
     m_run = r;
     m_runValid = true;

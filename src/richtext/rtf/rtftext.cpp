@@ -52,8 +52,11 @@ void appendText(QByteArray &out, QStringView s, bool &needSpace)
                     break;
                 ++j;
             }
+            const qsizetype at = out.size();
+            out.resize(at + (j - i));
+            char *to = out.data() + at;
             for (qsizetype k = i; k < j; ++k)
-                out.append(char(s[k].unicode()));
+                *to++ = char(s[k].unicode());
             i = j - 1;
             continue;
         }
