@@ -427,14 +427,15 @@ TEST(PastedRichText, OwnHtmlReaderLandsWhatQtsImportLands)
         const char *name;
         QString text;
         int anchor, position;
-        bool inList;
+        bool inList, inTable;
     } places[] = {
-        {"an empty note", QString(), 0, 0, false},
-        {"between two words", QStringLiteral("before after"), 7, 7, false},
-        {"the start of a note", QStringLiteral("before after"), 0, 0, false},
-        {"the end of a note", QStringLiteral("before\nafter"), 12, 12, false},
-        {"over a selection", QStringLiteral("before after"), 2, 9, false},
-        {"a list item", QStringLiteral("one\ntwo"), 2, 2, true},
+        {"an empty note", QString(), 0, 0, false, false},
+        {"between two words", QStringLiteral("before after"), 7, 7, false, false},
+        {"the start of a note", QStringLiteral("before after"), 0, 0, false, false},
+        {"the end of a note", QStringLiteral("before\nafter"), 12, 12, false, false},
+        {"over a selection", QStringLiteral("before after"), 2, 9, false, false},
+        {"a list item", QStringLiteral("one\ntwo"), 2, 2, true, false},
+        {"a table's cell", QStringLiteral("one"), 2, 2, false, true},
     };
     const QFont font(QStringLiteral("DejaVu Sans"), 10);
     for (const auto &c : cases) {
@@ -452,8 +453,14 @@ TEST(PastedRichText, OwnHtmlReaderLandsWhatQtsImportLands)
                 QTextCursor at(&note);
                 if (place.inList)
                     at.createList(QTextListFormat::ListDisc);
+                if (place.inTable) { // a table of two cells before "one", "x" in its first
+                    at.insertTable(1, 2);
+                    at.insertText(QStringLiteral("x"));
+                }
                 at.setPosition(place.anchor);
                 at.setPosition(place.position, QTextCursor::KeepAnchor);
+                ASSERT_EQ(at.currentTable() != nullptr, place.inTable);
+                const QString before = note.toPlainText();
                 at.beginEditBlock();
                 if (way == 0)
                     pastedrichtext::paste(data, at);
@@ -464,7 +471,7 @@ TEST(PastedRichText, OwnHtmlReaderLandsWhatQtsImportLands)
                 // the caret ends after the paste, and one undo takes the paste away whole
                 notes[way] = rtf::writeRtf(note) + "caret at " + QByteArray::number(at.position());
                 note.undo();
-                EXPECT_EQ(note.toPlainText(), place.text) << "undone at " << place.name << ", way " << way;
+                EXPECT_EQ(note.toPlainText(), before) << "undone at " << place.name << ", way " << way;
             }
             EXPECT_EQ(notes[0].toStdString(), notes[2].toStdString()) << "pasted at " << place.name;
             EXPECT_EQ(notes[1].toStdString(), notes[2].toStdString()) << "pasted at " << place.name;
