@@ -1,7 +1,7 @@
 // Times a paste of about 1 MB of HTML as Chromium puts it on the clipboard (every run with its
 // inline styles, lists, a table) against our reader on the same content as RTF; the paste is
-// timed as it lands (our own HTML reader, Qt's import where it falls back) and through Qt's
-// import alone (how every paste went before the reader).
+// timed as it lands (our own HTML reader read straight into the note, Qt's import where it
+// falls back) and through Qt's import alone (how every paste went before the reader).
 //   pastebench [--runs N] [--rtf OUT] [FILE.html]   median of N (default 5); without FILE a page
 //   is made; --rtf writes the note the paste made, to compare pastes
 // The goal: the HTML paste takes under 1.5 × the RTF read.
@@ -103,10 +103,18 @@ int main(int argc, char **argv)
     QMimeData data;
     data.setHtml(html);
 
+    // As the pane pastes: into the note at the caret, in one edit block (one undo step).
+    auto paste = [&](QTextDocument &target) {
+        QTextCursor at(&target);
+        at.beginEditBlock();
+        pastedrichtext::paste(data, at);
+        at.endEditBlock();
+    };
     // The same content as RTF: the note file the paste makes.
     QTextDocument pasted;
     pasted.setDefaultFont(note.defaultFont());
-    QTextCursor(&pasted).insertFragment(pastedrichtext::keepable(data, note));
+    pasted.setTextWidth(480);
+    paste(pasted);
     const QByteArray rtf = rtf::writeRtf(pasted);
     if (!rtfOut.isEmpty()) {
         QFile out(rtfOut);
@@ -120,7 +128,7 @@ int main(int argc, char **argv)
         QTextDocument target;
         target.setDefaultFont(note.defaultFont());
         target.setTextWidth(480);
-        QTextCursor(&target).insertFragment(pastedrichtext::keepable(data, target));
+        paste(target);
     });
     const double qtMs = medianMs(runs, [&] {
         QTextDocument target;

@@ -1,6 +1,7 @@
 #include "richtext/pastedhtml.h"
 
 #include "richtext/pastedstyles.h"
+#include "richtext/rtf/rtftext.h"
 
 #include <QColor>
 #include <QFont>
@@ -8,7 +9,10 @@
 #include <QStringView>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -19,6 +23,33 @@ namespace {
 
 constexpr double twipsPerPixel = 15.0;
 constexpr double pointsPerPixel = 72.0 / 96.0; // CSS pixels
+
+// A control word with its number, written without a string of its own for the number.
+void appendWord(QByteArray &out, const char *word, long long n)
+{
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    out.append(word);
+    out.append(digits, end - digits);
+}
+
+// A hash for the style attributes seen (a few hundred characters each), four characters at a
+// time: equal hashes are compared as text, so it need not be strong.
+size_t quickHash(QStringView s)
+{
+    uint64_t h = 14695981039346656037ull ^ uint64_t(s.size());
+    const char16_t *p = s.utf16();
+    qsizetype i = 0;
+    for (; i + 4 <= s.size(); i += 4) {
+        uint64_t w;
+        std::memcpy(&w, p + i, sizeof w);
+        h = (h ^ w) * 1099511628211ull;
+        h ^= h >> 29;
+    }
+    for (; i < s.size(); ++i)
+        h = (h ^ p[i]) * 1099511628211ull;
+    return size_t(h);
+}
 
 // Thrown at markup the reader does not follow: the whole paste goes to Qt's import instead.
 struct NotFollowed {};
@@ -248,6 +279,8 @@ private:
     bool m_hasText = false, m_afterSpace = false, m_afterBreak = false;
     Paragraph m_paragraph;
     Run m_run{}, m_beforeLink{};
+    bool m_needSpace = false; // the body ends with a control word
+    QString m_kept;           // the text of text() as the note keeps it
     bool m_runValid = false, m_beforeLinkValid = false;
     bool m_inTitle = false;
     bool m_spaceAfterBlock = false; // spaces after a paragraph's end, with no tag since
@@ -337,6 +370,7 @@ void Reader::switchTo(const Run &r)
         out.append("}}}"); // the field's group ends: what stood before it holds again
         m_run = m_beforeLink;
         m_runValid = m_beforeLinkValid;
+        m_needSpace = false;
     }
     if (r.link >= 0 && !(m_runValid && m_run.link == r.link)) {
         m_beforeLink = m_run;
@@ -344,53 +378,50 @@ void Reader::switchTo(const Run &r)
         out.append("{\\field{\\*\\fldinst{HYPERLINK \"");
         out.append(m_links[size_t(r.link)].toLatin1());
         out.append("\"}}{\\fldrslt{");
+        m_needSpace = false;
     }
-    const qsizetype before = out.size();
+    // the words go into a buffer of their own first: one append instead of one per word
     const bool all = !m_runValid;
     const Run &c = m_run;
-    auto word = [&out](const char *w, int n) {
-        out.append(w);
-        out.append(QByteArray::number(n));
+    char words[160];
+    char *w = words;
+    auto put = [&w](const char *text) {
+        const size_t n = std::strlen(text);
+        std::memcpy(w, text, n);
+        w += n;
+    };
+    auto word = [&](const char *text, int n) {
+        put(text);
+        w = std::to_chars(w, words + sizeof words, n).ptr;
     };
     if (all || r.font != c.font)
         word("\\f", r.font);
     if (all || r.halfPoints != c.halfPoints)
         word("\\fs", r.halfPoints);
     if (all || r.bold != c.bold)
-        out.append(r.bold ? "\\b" : "\\b0");
+        put(r.bold ? "\\b" : "\\b0");
     if (all || r.italic != c.italic)
-        out.append(r.italic ? "\\i" : "\\i0");
+        put(r.italic ? "\\i" : "\\i0");
     if (all || r.underline != c.underline)
-        out.append(r.underline ? "\\ul" : "\\ulnone");
+        put(r.underline ? "\\ul" : "\\ulnone");
     if (all || r.strike != c.strike)
-        out.append(r.strike ? "\\strike" : "\\strike0");
+        put(r.strike ? "\\strike" : "\\strike0");
     if (all || r.color != c.color)
         word("\\cf", r.color);
     if (all || r.background != c.background)
         word("\\highlight", r.background);
     if (all || r.vertical != c.vertical)
-        out.append(r.vertical == 1 ? "\\super" : r.vertical == 2 ? "\\sub" : "\\nosupersub");
-    if (out.size() > before)
-        out.append(' ');
+        put(r.vertical == 1 ? "\\super" : r.vertical == 2 ? "\\sub" : "\\nosupersub");
+    out.append(words, w - words);
+    if (w > words)
+        m_needSpace = true; // text that follows is delimited from the last word
     m_run = r;
     m_runValid = true;
 }
 
 void Reader::append(QStringView s)
 {
-    QByteArray &out = m_paragraph.body;
-    for (QChar qc : s) {
-        const char16_t c = qc.unicode();
-        if (c == 0x2028) {
-            out.append("\\line ");
-        } else if (c >= 0x20 && c < 0x80) {
-            if (c == '\\' || c == '{' || c == '}')
-                out.append('\\');
-            out.append(char(c));
-        } else {
-            out.append("\\u" + QByteArray::number(int(int16_t(c))) + "?");
-        }
-    }
+    rtf::appendText(m_paragraph.body, s, m_needSpace);
 }
 
 bool Reader::isRoot(bool inlineToo) const
@@ -412,6 +443,8 @@ void Reader::openParagraph(Tag tag)
         closeParagraph();
     }
     m_paragraph = Paragraph();
+    m_paragraph.body.reserve(256); // a paragraph's words and text grow it in many small pieces
+    m_needSpace = true;            // the body follows the paragraph's words
     m_open = true;
     m_anonymous = false;
     m_afterTable = m_afterList = false;
@@ -425,8 +458,10 @@ void Reader::openParagraph(Tag tag)
         // as Alt+B makes them: a bullet's text 10 pt in, a number's 20 pt, each deeper level 20 pt further
         const double pixels = ((list.ordered ? 20 : 10) + 20 * (list.level - 1)) * 96.0 / 72.0;
         const int li = std::max(1, int(std::lround(pixels * twipsPerPixel)));
-        w = "\\fi-" + QByteArray::number(std::min(li, 360)) + "\\li" + QByteArray::number(li) + "\\ls" +
-            QByteArray::number(list.id) + "\\ilvl0";
+        appendWord(w, "\\fi-", std::min(li, 360));
+        appendWord(w, "\\li", li);
+        appendWord(w, "\\ls", list.id);
+        w.append("\\ilvl0");
         const int index = int(m_paragraphs.size());
         if (list.level == 1 && list.firstParagraph < 0)
             m_paragraph.spaceBefore = 180;
@@ -458,7 +493,10 @@ void Reader::closeParagraph()
         m_paragraph.body.append("}}}");
     m_open = false;
     if (m_inCell) {
-        m_row.append("\\pard" + m_paragraph.words + m_paragraph.body + "\\cell\r\n");
+        m_row.append("\\pard");
+        m_row.append(m_paragraph.words);
+        m_row.append(m_paragraph.body);
+        m_row.append("\\cell\r\n");
         return;
     }
     m_paragraphs.push_back(std::move(m_paragraph));
@@ -470,9 +508,16 @@ void Reader::text(QStringView raw)
 {
     if (m_inTitle)
         return;
-    const QString s = decoded(raw);
-    QString kept;
-    kept.reserve(s.size());
+    QString decodedRaw;
+    QStringView s = raw;
+    if (raw.contains(u'&')) {
+        decodedRaw = decoded(raw);
+        s = decodedRaw;
+    }
+    // kept keeps its room: text comes in many small pieces
+    m_kept.resize(s.size());
+    QChar *const start = m_kept.data();
+    QChar *kept = start;
     for (QChar c : s) {
         const bool space = c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
         if (space) {
@@ -483,7 +528,7 @@ void Reader::text(QStringView raw)
             }
             if (!m_open || !m_hasText || m_afterSpace || m_afterBreak)
                 continue;
-            kept.append(u' ');
+            *kept++ = u' ';
             m_afterSpace = true;
         } else {
             if (!m_open) {
@@ -497,17 +542,17 @@ void Reader::text(QStringView raw)
             }
             if (c.unicode() < 0x20 && c != u'\t')
                 throw NotFollowed();
-            kept.append(c);
+            *kept++ = c;
             m_hasText = true;
             m_afterSpace = m_afterBreak = false;
         }
     }
-    if (kept.isEmpty())
+    if (kept == start)
         return;
     const Run run = textRun();
     if (!m_runValid || !(run == m_run))
         switchTo(run);
-    append(kept);
+    append(QStringView(start, kept));
 }
 
 QString Reader::decoded(QStringView raw) const
@@ -620,7 +665,7 @@ void Reader::applyStyle(Props &p, QStringView style, Tag tag)
     // a browser repeats the same few style attributes on every element
     if (tag == Tag::Table || m_styleCount > 1000)
         return declared(style, tag).applyTo(p);
-    auto &known = m_styles[tag == Tag::Td || tag == Tag::Th ? 0 : 1][qHash(style)];
+    auto &known = m_styles[tag == Tag::Td || tag == Tag::Th ? 0 : 1][quickHash(style)];
     for (const auto &[text, declaration] : known)
         if (text == style)
             return declaration.applyTo(p);
@@ -1079,9 +1124,11 @@ QByteArray Reader::read(QStringView html)
         bool afterEquals = false;
         for (; close < n; ++close) {
             const char16_t c = html[close].unicode();
-            if (quote) {
-                if (c == quote)
-                    quote = 0;
+            if (quote) { // a style's value is most of a browser's markup: skip to its end at once
+                close = html.indexOf(QChar(quote), close);
+                if (close < 0)
+                    throw NotFollowed();
+                quote = 0;
             } else if (c == '>') {
                 break;
             } else if (c == '<') {
@@ -1146,16 +1193,21 @@ QByteArray Reader::document()
         out += lists + "}\r\n" + overrides + "}\r\n";
     }
     const Run plain = runOf(Props());
+    qsizetype size = out.size() + 2;
+    for (const Paragraph &p : m_paragraphs)
+        size += p.words.size() + p.body.size() + 40;
+    out.reserve(size);
     for (const Paragraph &p : m_paragraphs) {
         if (p.table) {
             out += p.body;
             continue;
         }
-        out += "\\pard" + p.words;
+        out += "\\pard";
+        out += p.words;
         if (p.spaceBefore)
-            out += "\\sb" + QByteArray::number(p.spaceBefore);
+            appendWord(out, "\\sb", p.spaceBefore);
         if (p.spaceAfter)
-            out += "\\sa" + QByteArray::number(p.spaceAfter);
+            appendWord(out, "\\sa", p.spaceAfter);
         if (p.body.isEmpty()) { // the paragraph Qt's document keeps beside a table
             m_paragraph.body.clear();
             m_runValid = false;

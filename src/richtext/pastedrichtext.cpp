@@ -145,37 +145,41 @@ double roomIn(const QTextDocument &target, int paneWidth)
 // Tables get fixed column widths that fit the note: pixel widths in proportion, percentages of
 // the note's width, and columns without a width an equal share; a table wider than the note
 // narrows to it. The note file keeps fixed widths, so it looks the same after a restart.
+void fitTable(QTextTable &table, double room)
+{
+    if (table.columns() == 0)
+        return;
+    QTextTableFormat format = table.format();
+    const int columns = table.columns();
+    const QList<QTextLength> given = format.columnWidthConstraints();
+    // cell padding, spacing and borders take room besides the columns
+    const double chrome = (columns + 1) * (format.cellSpacing() + 2 * format.border()) +
+                          columns * 2 * std::max(0.0, format.cellPadding()) + 2 * format.margin();
+    const double forColumns = std::max(columns * 16.0, room - chrome);
+    std::vector<double> widths(size_t(columns), forColumns / columns);
+    for (int c = 0; c < columns && c < given.size(); ++c) {
+        if (given[c].type() == QTextLength::FixedLength && given[c].rawValue() > 0)
+            widths[size_t(c)] = given[c].rawValue();
+        else if (given[c].type() == QTextLength::PercentageLength && given[c].rawValue() > 0)
+            widths[size_t(c)] = forColumns * given[c].rawValue() / 100;
+    }
+    double total = 0;
+    for (double w : widths)
+        total += w;
+    const double scale = total > forColumns ? forColumns / total : 1.0;
+    QList<QTextLength> fitted;
+    for (double w : widths)
+        fitted << QTextLength(QTextLength::FixedLength, std::max(16.0, std::floor(w * scale)));
+    format.setColumnWidthConstraints(fitted);
+    format.clearProperty(QTextFormat::FrameWidth);
+    table.setFormat(format);
+}
+
 void fitTables(QTextDocument &document, double room)
 {
-    for (QTextFrame *frame : document.rootFrame()->childFrames()) {
-        auto *table = qobject_cast<QTextTable *>(frame);
-        if (!table || table->columns() == 0)
-            continue;
-        QTextTableFormat format = table->format();
-        const int columns = table->columns();
-        const QList<QTextLength> given = format.columnWidthConstraints();
-        // cell padding, spacing and borders take room besides the columns
-        const double chrome = (columns + 1) * (format.cellSpacing() + 2 * format.border()) +
-                              columns * 2 * std::max(0.0, format.cellPadding()) + 2 * format.margin();
-        const double forColumns = std::max(columns * 16.0, room - chrome);
-        std::vector<double> widths(size_t(columns), forColumns / columns);
-        for (int c = 0; c < columns && c < given.size(); ++c) {
-            if (given[c].type() == QTextLength::FixedLength && given[c].rawValue() > 0)
-                widths[size_t(c)] = given[c].rawValue();
-            else if (given[c].type() == QTextLength::PercentageLength && given[c].rawValue() > 0)
-                widths[size_t(c)] = forColumns * given[c].rawValue() / 100;
-        }
-        double total = 0;
-        for (double w : widths)
-            total += w;
-        const double scale = total > forColumns ? forColumns / total : 1.0;
-        QList<QTextLength> fitted;
-        for (double w : widths)
-            fitted << QTextLength(QTextLength::FixedLength, std::max(16.0, std::floor(w * scale)));
-        format.setColumnWidthConstraints(fitted);
-        format.clearProperty(QTextFormat::FrameWidth);
-        table->setFormat(format);
-    }
+    for (QTextFrame *frame : document.rootFrame()->childFrames())
+        if (auto *table = qobject_cast<QTextTable *>(frame))
+            fitTable(*table, room);
 }
 
 // The bytes a data: address carries ("data:image/png;base64,…").
@@ -401,6 +405,25 @@ QTextDocumentFragment keepableBy(const QMimeData &source, const QTextDocument &t
 QTextDocumentFragment keepable(const QMimeData &source, const QTextDocument &target, int paneWidth)
 {
     return keepableBy(source, target, paneWidth, true);
+}
+
+void paste(const QMimeData &source, QTextCursor &at, int paneWidth)
+{
+    const QTextDocument &target = *at.document();
+    if (offeredRtf(source).isEmpty())
+        if (const QString html = offeredHtml(source); !html.isEmpty())
+            if (const QByteArray rtf = pastedhtml::toRtf(html, target.defaultFont(), roomIn(target, paneWidth));
+                !rtf.isEmpty()) {
+                std::vector<QTextTable *> tables;
+                if (const int end = rtf::readRtfWholeFontsAt(rtf, at, &tables); end >= 0) {
+                    for (QTextTable *table : tables)
+                        fitTable(*table, roomIn(target, paneWidth));
+                    at.setPosition(end);
+                    return;
+                }
+            }
+    // our own reader did not follow it: a word processor's RTF, or Qt's import
+    at.insertFragment(keepableBy(source, target, paneWidth, false));
 }
 
 QTextDocumentFragment keepableThroughQt(const QMimeData &source, const QTextDocument &target, int paneWidth)

@@ -1,6 +1,7 @@
 #pragma once
 
 class QMimeData;
+class QTextCursor;
 class QTextDocument;
 class QTextDocumentFragment;
 
@@ -18,6 +19,12 @@ bool handles(const QMimeData &source);
 // The pasted content as the note will keep it; the target gives the default font, and its
 // width (or paneWidth, in pixels, when given) the room tables are fitted to.
 QTextDocumentFragment keepable(const QMimeData &source, const QTextDocument &target, int paneWidth = 0);
+
+// Puts the pasted content into the note at the cursor, in place of its selection, as keepable()
+// makes it and inserting that fragment there lands it; the cursor ends after it. HTML our own
+// reader follows is read straight into the note, without a document and a fragment between.
+// The caller's edit block makes the paste one undo step.
+void paste(const QMimeData &source, QTextCursor &at, int paneWidth = 0);
 
 // The same through Qt's HTML import alone, the way HTML our own reader does not follow goes:
 // both must land the same note.

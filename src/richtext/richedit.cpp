@@ -1138,7 +1138,7 @@ void TRichEdit::insertFromMimeData(const QMimeData *source)
         QTextCursor c = textCursor();
         c.beginEditBlock(); // one undo step, the replaced selection included
         // tables fit the pane as it is now, wrapping at its width or not
-        c.insertFragment(pastedrichtext::keepable(*source, *document(), viewport()->width()));
+        pastedrichtext::paste(*source, c, viewport()->width());
         endUndoStep(c);
         c.endEditBlock();
         setTextCursor(c);

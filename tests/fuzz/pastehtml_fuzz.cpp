@@ -12,7 +12,6 @@
 #include <QMimeData>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTextDocumentFragment>
 
 #include <cstdint>
 #include <cstdlib>
@@ -33,10 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QTextDocument note;
     note.setUndoRedoEnabled(false);
     note.setPlainText(QStringLiteral("before after"));
-    const QTextDocumentFragment kept = pastedrichtext::keepable(source, note);
     QTextCursor cursor(&note);
     cursor.setPosition(7);
-    cursor.insertFragment(kept);
+    cursor.beginEditBlock(); // as the pane pastes
+    pastedrichtext::paste(source, cursor);
+    cursor.endEditBlock();
     const QByteArray written = rtf::writeRtf(note);
     QTextDocument again;
     again.setUndoRedoEnabled(false);

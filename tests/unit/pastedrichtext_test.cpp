@@ -421,27 +421,60 @@ TEST(PastedRichText, OwnHtmlReaderLandsWhatQtsImportLands)
         {"a body with a style of its own", "<body style=\"font-size:15px\"><h1>a</h1></body>", false},
         {"a link inside a link", "<p><a href=\"x\">a<a href=\"y\">b</a></a></p>", false},
     };
+    // Where the paste lands: the paragraphs around the caret join the first and the last one
+    // pasted, as a fragment inserted there joins them.
+    const struct {
+        const char *name;
+        QString text;
+        int anchor, position;
+        bool inList, inTable;
+    } places[] = {
+        {"an empty note", QString(), 0, 0, false, false},
+        {"between two words", QStringLiteral("before after"), 7, 7, false, false},
+        {"the start of a note", QStringLiteral("before after"), 0, 0, false, false},
+        {"the end of a note", QStringLiteral("before\nafter"), 12, 12, false, false},
+        {"over a selection", QStringLiteral("before after"), 2, 9, false, false},
+        {"a list item", QStringLiteral("one\ntwo"), 2, 2, true, false},
+        {"a table's cell", QStringLiteral("one"), 2, 2, false, true},
+    };
     const QFont font(QStringLiteral("DejaVu Sans"), 10);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(!pastedhtml::toRtf(c.html, font, 464).isEmpty(), c.followed);
         QMimeData data;
         data.setHtml(c.html);
-        for (const QString &around : {QString(), QStringLiteral("before after")}) {
-            QByteArray notes[2];
-            for (int qt = 0; qt < 2; ++qt) {
+        for (const auto &place : places) {
+            QByteArray notes[3];
+            for (int way = 0; way < 3; ++way) {
                 QTextDocument note;
                 note.setDefaultFont(font);
                 note.setTextWidth(480);
-                note.setPlainText(around);
+                note.setPlainText(place.text);
                 QTextCursor at(&note);
-                at.setPosition(around.isEmpty() ? 0 : 7);
-                at.insertFragment(qt ? pastedrichtext::keepableThroughQt(data, note)
-                                     : pastedrichtext::keepable(data, note));
-                notes[qt] = rtf::writeRtf(note);
+                if (place.inList)
+                    at.createList(QTextListFormat::ListDisc);
+                if (place.inTable) { // a table of two cells before "one", "x" in its first
+                    at.insertTable(1, 2);
+                    at.insertText(QStringLiteral("x"));
+                }
+                at.setPosition(place.anchor);
+                at.setPosition(place.position, QTextCursor::KeepAnchor);
+                ASSERT_EQ(at.currentTable() != nullptr, place.inTable);
+                const QString before = note.toPlainText();
+                at.beginEditBlock();
+                if (way == 0)
+                    pastedrichtext::paste(data, at);
+                else
+                    at.insertFragment(way == 1 ? pastedrichtext::keepable(data, note)
+                                               : pastedrichtext::keepableThroughQt(data, note));
+                at.endEditBlock();
+                // the caret ends after the paste, and one undo takes the paste away whole
+                notes[way] = rtf::writeRtf(note) + "caret at " + QByteArray::number(at.position());
+                note.undo();
+                EXPECT_EQ(note.toPlainText(), before) << "undone at " << place.name << ", way " << way;
             }
-            EXPECT_EQ(notes[0].toStdString(), notes[1].toStdString())
-                << "pasted into \"" << around.toStdString() << '"';
+            EXPECT_EQ(notes[0].toStdString(), notes[2].toStdString()) << "pasted at " << place.name;
+            EXPECT_EQ(notes[1].toStdString(), notes[2].toStdString()) << "pasted at " << place.name;
         }
     }
 }

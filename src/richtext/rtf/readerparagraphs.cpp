@@ -205,6 +205,17 @@ void Reader::commitParagraph()
     const QTextBlockFormat format = blockFormat(p);
     // an empty line keeps the size of its mark
     const QTextCharFormat mark = m_runs.empty() ? charFormat(st().ch) : QTextCharFormat();
+    m_lastInsertedEmpty = false;
+    if (m_paragraphs == 0 && m_inPlace) {
+        const bool listed = firstParagraphInPlace(format, p);
+        ++m_paragraphs;
+        for (const auto &[text, charFormat] : m_runs)
+            m_cursor.insertText(text, charFormat);
+        m_runs.clear();
+        if (listed)
+            applyList(p);
+        return;
+    }
     if (m_paragraphs == 0 || m_reuseBlock) {
         m_reuseBlock = false;
         m_cursor.setBlockFormat(format);
@@ -212,12 +223,32 @@ void Reader::commitParagraph()
             m_cursor.setBlockCharFormat(mark);
     } else {
         m_cursor.insertBlock(format, mark);
+        m_lastInsertedEmpty = m_inPlace && m_runs.empty();
     }
     ++m_paragraphs;
     for (const auto &[text, charFormat] : m_runs)
         m_cursor.insertText(text, charFormat);
     m_runs.clear();
     applyList(p);
+}
+
+// The first paragraph read into a note joins the paragraph at the cursor, which keeps its own
+// format, as Qt inserts a fragment: at the very start of the document the paragraph takes the
+// read one's format instead; a list item starts a paragraph of its own where the cursor's
+// paragraph is not in a list. True when the paragraph read is a paragraph of its own.
+bool Reader::firstParagraphInPlace(const QTextBlockFormat &format, const ParaProps &p)
+{
+    if (m_runs.empty())
+        return false;
+    if (m_atDocumentStart) {
+        m_cursor.setBlockFormat(format);
+        m_cursor.setBlockCharFormat(QTextCharFormat());
+        return true;
+    }
+    if (listKey(p).kind == ListKind::None || m_cursor.block().textList())
+        return false;
+    m_cursor.insertBlock(format, QTextCharFormat());
+    return true;
 }
 
 QTextBlockFormat Reader::blockFormat(const ParaProps &p)

@@ -247,7 +247,7 @@ struct TableLevel {
 };
 
 // Puts a table read whole into the document at the cursor, with its merged cells.
-void insertTableModel(QTextCursor &cursor, TableModel &table, int depth);
+QTextTable *insertTableModel(QTextCursor &cursor, TableModel &table, int depth);
 
 struct ListKey {
     ListKind kind;
@@ -273,8 +273,22 @@ public:
     {
         m_stack.reserve(64);
     }
+    // Reads into a document that holds text already, at the cursor: what it reads lands as a
+    // fragment of the same content inserted there would (see commitParagraph).
+    Reader(const QByteArray &data, const QTextCursor &at)
+        : m_p(data.constData())
+        , m_end(data.constData() + data.size())
+        , m_document(at.document())
+        , m_cursor(at)
+        , m_inPlace(true)
+        , m_atDocumentStart(at.position() == 0)
+    {
+        m_stack.reserve(64);
+    }
 
     void run();
+    int endPosition() const { return m_cursor.position(); }
+    const std::vector<QTextTable *> &tables() const { return m_tables; }
     unsigned dropped() const { return m_dropped; }
     void stateWholeFonts() { m_wholeFonts = true; }
 
@@ -323,6 +337,7 @@ private:
     // ---- paragraphs ----
     void endParagraph();
     void commitParagraph();
+    bool firstParagraphInPlace(const QTextBlockFormat &format, const ParaProps &p);
     CellParagraph takeParagraph();
     int paragraphDepth() const;
     TableLevel &level(int depth);
@@ -399,6 +414,10 @@ private:
     bool m_reuseBlock = false; // the empty block after a table takes the next paragraph
     std::map<ListKey, QTextList *> m_openLists;
     bool m_wholeFonts = false; // runs say what they are not too
+    const bool m_inPlace = false;
+    const bool m_atDocumentStart = false;
+    bool m_lastInsertedEmpty = false;   // in place: the last paragraph was an empty one of its own
+    std::vector<QTextTable *> m_tables; // the outermost tables read
 };
 
 } // namespace rtf::reading

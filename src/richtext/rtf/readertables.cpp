@@ -165,9 +165,10 @@ void Reader::endTable()
     finishRow(outer);
     if (outer.table.rows.empty())
         return;
-    insertTableModel(m_cursor, outer.table, 1);
+    m_tables.push_back(insertTableModel(m_cursor, outer.table, 1));
     ++m_paragraphs;
-    m_cursor.movePosition(QTextCursor::End);
+    m_cursor.movePosition(m_inPlace ? QTextCursor::NextBlock : QTextCursor::End);
+    m_lastInsertedEmpty = false;
     m_reuseBlock = true; // the empty block after the table is the paragraph that follows
     m_openLists.clear();
 }
@@ -292,7 +293,7 @@ void fillCell(QTextCursor cursor, Cell &content, int depth)
 
 } // namespace
 
-void insertTableModel(QTextCursor &cursor, TableModel &table, int depth)
+QTextTable *insertTableModel(QTextCursor &cursor, TableModel &table, int depth)
 {
     bool allNamed = true;
     std::vector<RowCells> rows;
@@ -361,6 +362,7 @@ void insertTableModel(QTextCursor &cursor, TableModel &table, int depth)
     for (const Placed &p : placed)
         fillCell(t->cellAt(p.row, p.column).firstCursorPosition(), *p.content, depth);
     cursor = t->lastCursorPosition();
+    return t;
 }
 
 } // namespace rtf::reading

@@ -377,6 +377,9 @@ void Reader::finish()
     if (!m_runs.empty()) // the last paragraph had no \par
         commitParagraph();
     endTable();
+    // A note file ends with a paragraph mark the pasted text did not have.
+    if (m_lastInsertedEmpty)
+        m_cursor.deletePreviousChar();
     m_cursor.endEditBlock();
 }
 
@@ -413,6 +416,19 @@ bool readRtfWholeFonts(const QByteArray &data, QTextDocument *document)
     reader.stateWholeFonts();
     reader.run();
     return true;
+}
+
+int readRtfWholeFontsAt(const QByteArray &data, QTextCursor &at, std::vector<QTextTable *> *tables)
+{
+    if (!looksLikeRtf(data))
+        return -1;
+    at.removeSelectedText();
+    Reader reader(data, at);
+    reader.stateWholeFonts();
+    reader.run();
+    if (tables)
+        *tables = reader.tables();
+    return reader.endPosition();
 }
 
 QStringList droppedContentNames(unsigned dropped)

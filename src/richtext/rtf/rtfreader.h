@@ -3,7 +3,11 @@
 #include <QByteArray>
 #include <QStringList>
 
+#include <vector>
+
+class QTextCursor;
 class QTextDocument;
+class QTextTable;
 
 namespace rtf {
 
@@ -38,5 +42,13 @@ bool readRtf(const QByteArray &data, QTextDocument *document, unsigned *dropped 
 // The same, each run's font whole: it also says that it is not bold, italic, underlined or
 // struck out, as text pasted into a note does (a later default font must not restyle it).
 bool readRtfWholeFonts(const QByteArray &data, QTextDocument *document);
+
+// The same read into a note at the cursor, in place of its selection, as a paste: the note is
+// what inserting the whole-fonts document as a fragment there makes (its first paragraph joins
+// the cursor's, its last the text after the cursor; a last empty paragraph is left out). Returns
+// the position after what was read, -1 when the bytes are not RTF (nothing changed). *tables,
+// when given, receives the tables read (not those nested in them): the document lists them
+// among its frames only once the caller's edit block ends.
+int readRtfWholeFontsAt(const QByteArray &data, QTextCursor &at, std::vector<QTextTable *> *tables = nullptr);
 
 } // namespace rtf
