@@ -826,8 +826,37 @@ void LazyTextLayout::drawListMarker(QPainter *painter, const QTextBlock &block, 
     painter->restore();
 }
 
-void LazyTextLayout::draw(QPainter *painter, const PaintContext &context)
+void LazyTextLayout::showCaret(const QTextCursor &caret, const QTextCursor &lagging,
+                               const QTextCharFormat &selectionFormat)
 {
+    m_shownCaret = caret;
+    m_laggingCursor = lagging;
+    m_shownSelectionFormat = selectionFormat;
+}
+
+QAbstractTextDocumentLayout::PaintContext LazyTextLayout::shownContext(const PaintContext &context) const
+{
+    PaintContext shown = context;
+    // Qt's cursor's selection comes last, after the extra selections.
+    if (m_laggingCursor.hasSelection()) {
+        for (auto i = shown.selections.size(); i-- > 0;) {
+            const QTextCursor &c = shown.selections.at(i).cursor;
+            if (c.position() == m_laggingCursor.position() && c.anchor() == m_laggingCursor.anchor()) {
+                shown.selections.removeAt(i);
+                break;
+            }
+        }
+    }
+    if (m_shownCaret.hasSelection())
+        shown.selections.append(Selection{m_shownCaret, m_shownSelectionFormat});
+    // Drawn steadily: Qt's blink waits while the caret is ahead.
+    shown.cursorPosition = m_shownCaret.position();
+    return shown;
+}
+
+void LazyTextLayout::draw(QPainter *painter, const PaintContext &given)
+{
+    const PaintContext context = m_shownCaret.isNull() ? given : shownContext(given);
     sync();
     if (m_index.size() == 0)
         return;

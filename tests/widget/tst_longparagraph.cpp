@@ -49,7 +49,7 @@ struct Pane {
         QTest::keyClick(&edit, Qt::Key(key), modifiers);
     }
     void type(const QString &text) { QTest::keyClicks(&edit, text); }
-    int caret() const { return edit.textCursor().position(); }
+    int caret() const { return edit.caret().position(); }
     // The caret as the layout places it, in viewport coordinates.
     QRectF caretInView() const
     {
@@ -249,7 +249,7 @@ private slots:
                 QVERIFY2(std::abs(view - qtView) <= line + 0.5,
                          qPrintable(where + QStringLiteral("view at %1, Qt's at %2").arg(view).arg(qtView)));
                 QVERIFY2(pane.caretShown(), qPrintable(where));
-                QCOMPARE(inCopy(pane.edit.textCursor().anchor()),
+                QCOMPARE(inCopy(pane.edit.caret().anchor()),
                          c.modifiers & Qt::ShiftModifier ? inCopy(from) : inCopy(pane.caret()));
                 QCOMPARE(copy.edit.textCursor().anchor(),
                          c.modifiers & Qt::ShiftModifier ? inCopy(from) : copy.caret());
