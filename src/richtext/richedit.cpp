@@ -298,6 +298,25 @@ bool readsQtCursor(QEvent *event)
     }
 }
 
+// Shift, Ctrl and the like pressed alone (before the key they modify): Qt does nothing with them.
+bool modifierAlone(const QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 bool TRichEdit::event(QEvent *event)
@@ -312,9 +331,13 @@ bool TRichEdit::event(QEvent *event)
         break;
     }
     // A shortcut reads the selection through Qt's cursor (copy, undo, the menu's commands).
-    if (m_caretAhead && (readsQtCursor(event) ||
-                         (event->type() == QEvent::ShortcutOverride && !ownsKey(static_cast<QKeyEvent *>(event)))))
+    if (m_caretAhead && event->type() == QEvent::ShortcutOverride) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (!ownsKey(key) && !modifierAlone(key))
+            followCaret();
+    } else if (m_caretAhead && readsQtCursor(event)) {
         followCaret();
+    }
     return QTextEdit::event(event);
 }
 
@@ -509,7 +532,8 @@ void TRichEdit::keyPressEvent(QKeyEvent *event)
 {
     if (keyInLongParagraph(event))
         return;
-    followCaret(); // Qt's own keys move or edit at Qt's cursor
+    if (!modifierAlone(event))
+        followCaret(); // Qt's own keys move or edit at Qt's cursor
     // Moving by lines or pages reads the lines of the blocks around the caret: they are laid
     // out at the pane's width first.
     if (LazyTextLayout *layout = lazyLayout()) {
