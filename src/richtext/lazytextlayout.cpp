@@ -238,6 +238,7 @@ double LazyTextLayout::heightOf(int n) const
 
 void LazyTextLayout::resetAll()
 {
+    m_characters = document()->characterCount();
     updateEstimates();
     const int count = document()->blockCount();
     m_lines.assign(size_t(count), 0.0);
@@ -317,8 +318,11 @@ void LazyTextLayout::documentChanged(int from, int charsRemoved, int charsAdded)
     const int count = doc->blockCount();
     const QFont font = doc->defaultFont();
     const QTextOption option = doc->defaultTextOption();
-    if (m_index.size() == 0 ||
-        (from == 0 && charsRemoved == 0 && charsAdded == doc->characterCount() && count != m_index.size())) {
+    // A change of the whole document is a new width, font or option, unless the text changed
+    // too (setPlainText empties the document, then reports the new text as such a change, with
+    // the block count kept): then long paragraphs need pieces of the new text.
+    if (m_index.size() == 0 || (from == 0 && charsRemoved == 0 && charsAdded == doc->characterCount() &&
+                                (count != m_index.size() || doc->characterCount() != m_characters))) {
         resetAll();
     } else if (from == 0 && charsRemoved == 0 && charsAdded == doc->characterCount()) {
         // A new width, default font or text option: everything is laid out again, on demand;
@@ -413,6 +417,7 @@ void LazyTextLayout::documentChanged(int from, int charsRemoved, int charsAdded)
     }
     m_signatureFont = font;
     m_signatureOption = option;
+    m_characters = doc->characterCount();
     m_followView = true;
     if (from == 0 && charsRemoved == 0 && charsAdded == doc->characterCount())
         emit update(QRectF(0, 0, unbounded, unbounded));

@@ -183,6 +183,7 @@ private:
     double m_width = -2;
     double m_maxNatural = 0;
     bool m_maxNaturalStale = false;
+    int m_characters = -1; // the document's characters when it last changed
     QFont m_signatureFont;
     QTextOption m_signatureOption;
     QSizeF m_lastSize;

@@ -330,6 +330,25 @@ private slots:
         QCOMPARE(pane.text(), pane.original);
     }
 
+    // The whole text replaced at once (a screen reader's "set text" does it with setPlainText),
+    // the block count unchanged: a long paragraph is laid out in pieces of the new text.
+    void wholeTextReplaced()
+    {
+        Pane pane(QStringLiteral("short"));
+        QVERIFY(QTest::qWaitForWindowExposed(&pane.edit));
+        QVERIFY(!pane.layout()->isInPieces(0));
+        pane.edit.setPlainText(longLine(30000));
+        QVERIFY(pane.layout()->isInPieces(0));
+        QCOMPARE(pane.layout()->nextCursorPosition(0, QTextLayout::SkipWords), 3); // "w0 "
+        const QString other = QStringLiteral("abcdefgh ").repeated(pane.text().size() / 9);
+        pane.edit.setPlainText(other);
+        QVERIFY(pane.layout()->isInPieces(0));
+        QCOMPARE(pane.layout()->nextCursorPosition(0, QTextLayout::SkipWords), 9);
+        pane.key(Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(pane.caret(), other.size());
+        QVERIFY(pane.caretShown());
+    }
+
     // Once laid out, the scroll range is the paragraph's height: as many lines as Qt's own layout
     // breaks it into, plus at most one per piece (a line also ends where a piece ends).
     void scrollRange()
