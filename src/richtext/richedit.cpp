@@ -755,18 +755,24 @@ void TRichEdit::moveCaretInLongParagraph(int position, bool keepAnchor)
 
 void TRichEdit::moveCaretAhead(const QTextCursor &to)
 {
-    const QTextCursor before = caret();
     LazyTextLayout *layout = lazyLayout();
+    if (!layout || QAccessible::isActive()) {
+        // A screen reader follows Qt's cursor: it hears of each key at once, as before. (Typing
+        // and deleting moved Qt's cursor along already.)
+        if (m_caretAhead)
+            dropCaretAhead();
+        const QTextCursor qt = textCursor();
+        if (qt.position() != to.position() || qt.anchor() != to.anchor())
+            setTextCursorQuietly(to);
+        ensureCaretShown();
+        viewport()->update();
+        return;
+    }
+    const QTextCursor before = caret();
     if (!caretAhead())
         m_laggingCursor = textCursor();
     m_caret = to;
     m_caretAhead = true;
-    // A screen reader follows Qt's cursor: it hears of each key at once, as before.
-    if (!layout || QAccessible::isActive()) {
-        followCaret();
-        ensureCaretShown();
-        return;
-    }
     QTextCharFormat selection;
     selection.setBackground(palette().brush(QPalette::Active, QPalette::Highlight));
     selection.setForeground(palette().brush(QPalette::Active, QPalette::HighlightedText));
