@@ -132,9 +132,9 @@ AccessibleNotePane::AccessibleNotePane(TRichEdit *pane)
 {
     // The caret coming to a footnote's or comment's mark, or leaving it, changes the description.
     // (The interface may go before the pane: the connection holds nothing of it.)
-    auto shown = std::make_shared<QString>(keptNoteAt(*pane->document(), pane->textCursor().position()));
+    auto shown = std::make_shared<QString>(keptNoteAt(*pane->document(), pane->caret().position()));
     QObject::connect(pane, &QTextEdit::cursorPositionChanged, pane, [pane, shown] {
-        QString now = keptNoteAt(*pane->document(), pane->textCursor().position());
+        QString now = keptNoteAt(*pane->document(), pane->caret().position());
         if (now == *shown)
             return;
         *shown = std::move(now);
@@ -174,7 +174,7 @@ QString AccessibleNotePane::text(QAccessible::Text kind) const
     if (kind == QAccessible::Value)
         return pane()->toPlainText();
     if (kind == QAccessible::Description) {
-        const QString note = keptNoteAt(*pane()->document(), pane()->textCursor().position());
+        const QString note = keptNoteAt(*pane()->document(), pane()->caret().position());
         if (!note.isEmpty())
             return note;
     }
@@ -196,7 +196,7 @@ void AccessibleNotePane::setText(QAccessible::Text kind, const QString &text)
 void AccessibleNotePane::selection(int selectionIndex, int *startOffset, int *endOffset) const
 {
     *startOffset = *endOffset = 0;
-    const QTextCursor cursor = pane()->textCursor();
+    const QTextCursor cursor = pane()->caret();
     if (selectionIndex == 0 && cursor.hasSelection()) {
         *startOffset = cursor.selectionStart();
         *endOffset = cursor.selectionEnd();
@@ -205,7 +205,7 @@ void AccessibleNotePane::selection(int selectionIndex, int *startOffset, int *en
 
 int AccessibleNotePane::selectionCount() const
 {
-    return pane()->textCursor().hasSelection() ? 1 : 0;
+    return pane()->caret().hasSelection() ? 1 : 0;
 }
 
 void AccessibleNotePane::addSelection(int startOffset, int endOffset)
@@ -217,6 +217,7 @@ void AccessibleNotePane::removeSelection(int selectionIndex)
 {
     if (selectionIndex != 0)
         return;
+    pane()->followCaret();
     QTextCursor cursor = pane()->textCursor();
     cursor.clearSelection();
     pane()->setTextCursor(cursor);
@@ -227,6 +228,7 @@ void AccessibleNotePane::setSelection(int selectionIndex, int startOffset, int e
     if (selectionIndex != 0)
         return;
     const int count = characterCount();
+    pane()->followCaret();
     QTextCursor cursor = pane()->textCursor();
     cursor.setPosition(std::clamp(startOffset, 0, count));
     cursor.setPosition(std::clamp(endOffset, 0, count), QTextCursor::KeepAnchor);
@@ -235,11 +237,12 @@ void AccessibleNotePane::setSelection(int selectionIndex, int startOffset, int e
 
 int AccessibleNotePane::cursorPosition() const
 {
-    return pane()->textCursor().position();
+    return pane()->caret().position();
 }
 
 void AccessibleNotePane::setCursorPosition(int position)
 {
+    pane()->followCaret();
     QTextCursor cursor = pane()->textCursor();
     cursor.setPosition(std::clamp(position, 0, characterCount()));
     pane()->setTextCursor(cursor);

@@ -238,6 +238,7 @@ double LazyTextLayout::heightOf(int n) const
 
 void LazyTextLayout::resetAll()
 {
+    m_characters = document()->characterCount();
     updateEstimates();
     const int count = document()->blockCount();
     m_lines.assign(size_t(count), 0.0);
@@ -317,8 +318,11 @@ void LazyTextLayout::documentChanged(int from, int charsRemoved, int charsAdded)
     const int count = doc->blockCount();
     const QFont font = doc->defaultFont();
     const QTextOption option = doc->defaultTextOption();
-    if (m_index.size() == 0 ||
-        (from == 0 && charsRemoved == 0 && charsAdded == doc->characterCount() && count != m_index.size())) {
+    // A change of the whole document is a new width, font or option, unless the text changed
+    // too (setPlainText empties the document, then reports the new text as such a change, with
+    // the block count kept): then long paragraphs need pieces of the new text.
+    if (m_index.size() == 0 || (from == 0 && charsRemoved == 0 && charsAdded == doc->characterCount() &&
+                                (count != m_index.size() || doc->characterCount() != m_characters))) {
         resetAll();
     } else if (from == 0 && charsRemoved == 0 && charsAdded == doc->characterCount()) {
         // A new width, default font or text option: everything is laid out again, on demand;
@@ -413,6 +417,7 @@ void LazyTextLayout::documentChanged(int from, int charsRemoved, int charsAdded)
     }
     m_signatureFont = font;
     m_signatureOption = option;
+    m_characters = doc->characterCount();
     m_followView = true;
     if (from == 0 && charsRemoved == 0 && charsAdded == doc->characterCount())
         emit update(QRectF(0, 0, unbounded, unbounded));
@@ -826,8 +831,37 @@ void LazyTextLayout::drawListMarker(QPainter *painter, const QTextBlock &block, 
     painter->restore();
 }
 
-void LazyTextLayout::draw(QPainter *painter, const PaintContext &context)
+void LazyTextLayout::showCaret(const QTextCursor &caret, const QTextCursor &lagging,
+                               const QTextCharFormat &selectionFormat)
 {
+    m_shownCaret = caret;
+    m_laggingCursor = lagging;
+    m_shownSelectionFormat = selectionFormat;
+}
+
+QAbstractTextDocumentLayout::PaintContext LazyTextLayout::shownContext(const PaintContext &context) const
+{
+    PaintContext shown = context;
+    // Qt's cursor's selection comes last, after the extra selections.
+    if (m_laggingCursor.hasSelection()) {
+        for (auto i = shown.selections.size(); i-- > 0;) {
+            const QTextCursor &c = shown.selections.at(i).cursor;
+            if (c.position() == m_laggingCursor.position() && c.anchor() == m_laggingCursor.anchor()) {
+                shown.selections.removeAt(i);
+                break;
+            }
+        }
+    }
+    if (m_shownCaret.hasSelection())
+        shown.selections.append(Selection{m_shownCaret, m_shownSelectionFormat});
+    // Drawn steadily: Qt's blink waits while the caret is ahead.
+    shown.cursorPosition = m_shownCaret.position();
+    return shown;
+}
+
+void LazyTextLayout::draw(QPainter *painter, const PaintContext &given)
+{
+    const PaintContext context = m_shownCaret.isNull() ? given : shownContext(given);
     sync();
     if (m_index.size() == 0)
         return;

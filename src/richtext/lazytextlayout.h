@@ -3,6 +3,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QFont>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextOption>
 
 #include <memory>
@@ -93,6 +94,10 @@ public:
     // The next or previous cursor position (a character or a word), across blocks.
     int nextCursorPosition(int position, QTextLayout::CursorMode mode);
     int previousCursorPosition(int position, QTextLayout::CursorMode mode);
+    // While the pane's own caret is ahead of Qt's cursor in a long paragraph, the caret and
+    // selection drawn are the pane's: replacing the selection of Qt's cursor (lagging) and drawn
+    // in the selection format given. A null caret draws Qt's again.
+    void showCaret(const QTextCursor &caret, const QTextCursor &lagging, const QTextCharFormat &selectionFormat);
 
 signals:
     // Blocks wait to be laid out: call layoutSlice() when idle.
@@ -178,12 +183,16 @@ private:
     double m_width = -2;
     double m_maxNatural = 0;
     bool m_maxNaturalStale = false;
+    int m_characters = -1; // the document's characters when it last changed
     QFont m_signatureFont;
     QTextOption m_signatureOption;
     QSizeF m_lastSize;
     bool m_sizeUpdateQueued = false;
     int m_cursorWidth = 1;
     double m_viewTop = 0;
+    QTextCursor m_shownCaret, m_laggingCursor; // see showCaret()
+    QTextCharFormat m_shownSelectionFormat;
+    PaintContext shownContext(const PaintContext &context) const;
     bool m_followView = true; // edits do not move the view top
     bool m_drawing = false;
     int m_batchDepth = 0;

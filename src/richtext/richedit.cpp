@@ -16,6 +16,7 @@
 #include "richtext/startedlistlabels.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -30,6 +31,9 @@
 #include <QPointer>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleHints>
+#include <QStyleOption>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -92,6 +96,17 @@ TRichEdit::TRichEdit(QWidget *parent)
     connect(&m_idleLayout, &QTimer::timeout, this, &TRichEdit::layOutWhileIdle);
     // Dragging the scroll bar or clicking its track is the user scrolling too.
     connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, &TRichEdit::restIdleLayout);
+    // Qt's cursor follows the caret in a long paragraph when the keys rest (about when the caret
+    // would blink).
+    const int flash = QGuiApplication::styleHints()->cursorFlashTime();
+    m_caretFollows.setSingleShot(true);
+    m_caretFollows.setInterval(flash > 0 ? flash / 2 : 500);
+    connect(&m_caretFollows, &QTimer::timeout, this, &TRichEdit::followCaret);
+    for (QObject *child : children())
+        if (child->inherits("QWidgetTextControl")) {
+            m_textControl = child;
+            child->installEventFilter(this);
+        }
     installLayout(document());
     notepictures::drawPicturesOf(document()); // on the layout just installed
     picturesweep::watch(document());
@@ -258,6 +273,52 @@ QString toolTipAt(const QTextEdit *edit, const QPoint &point)
 
 } // namespace
 
+namespace {
+
+// Events after which Qt's text control reads its cursor: the pane's caret goes there first.
+bool readsQtCursor(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+    case QEvent::InputMethod:
+    case QEvent::ContextMenu:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+    case QEvent::Hide:
+        return true;
+    case QEvent::MouseMove:
+        return static_cast<QMouseEvent *>(event)->buttons() != Qt::NoButton;
+    default:
+        return false;
+    }
+}
+
+// Shift, Ctrl and the like pressed alone (before the key they modify): Qt does nothing with them.
+bool modifierAlone(const QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 bool TRichEdit::event(QEvent *event)
 {
     switch (event->type()) {
@@ -269,11 +330,30 @@ bool TRichEdit::event(QEvent *event)
     default:
         break;
     }
+    // A shortcut reads the selection through Qt's cursor (copy, undo, the menu's commands).
+    if (m_caretAhead && event->type() == QEvent::ShortcutOverride) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (!ownsKey(key) && !modifierAlone(key))
+            followCaret();
+    } else if (m_caretAhead && readsQtCursor(event)) {
+        followCaret();
+    }
     return QTextEdit::event(event);
+}
+
+bool TRichEdit::eventFilter(QObject *watched, QEvent *event)
+{
+    // Qt's caret blink asks the paragraph's own layout where its cursor is: it waits while the
+    // caret is ahead, which is drawn steadily meanwhile.
+    if (watched == m_textControl && event->type() == QEvent::Timer && m_caretAhead)
+        return true;
+    return QTextEdit::eventFilter(watched, event);
 }
 
 bool TRichEdit::viewportEvent(QEvent *event)
 {
+    if (m_caretAhead && readsQtCursor(event))
+        followCaret();
     switch (event->type()) {
     case QEvent::MouseMove: // selecting with the mouse; a pointer merely passing by is no reason
         if (static_cast<QMouseEvent *>(event)->buttons() == Qt::NoButton)
@@ -343,7 +423,7 @@ void TRichEdit::layOutWhileIdle()
 void TRichEdit::keepCaretInView()
 {
     if (LazyTextLayout *layout = lazyLayout()) {
-        if (layout->isInPieces(textCursor().position())) {
+        if (layout->isInPieces(caret().position())) {
             ensureCaretShown();
             return;
         }
@@ -352,13 +432,64 @@ void TRichEdit::keepCaretInView()
     }
 }
 
-QRect TRichEdit::caretInViewport() const
+QRect TRichEdit::caretInViewport(int position) const
 {
     LazyTextLayout *layout = lazyLayout();
-    if (!layout || !layout->isInPieces(textCursor().position()))
-        return cursorRect();
-    const QRectF r = layout->caretRect(textCursor().position());
+    if (!layout || !layout->isInPieces(position)) {
+        QTextCursor c = textCursor();
+        if (c.position() != position) {
+            c = QTextCursor(document());
+            c.setPosition(position);
+        }
+        return cursorRect(c);
+    }
+    const QRectF r = layout->caretRect(position);
     return r.translated(-horizontalScrollBar()->value(), -verticalScrollBar()->value()).toAlignedRect();
+}
+
+QVariant TRichEdit::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    // Qt's control would read the long paragraph's own layout for the rectangles, and its
+    // cursor lags behind the caret: the pane answers where it knows better.
+    LazyTextLayout *layout = lazyLayout();
+    const QTextCursor c = caret();
+    switch (query) {
+    case Qt::ImCursorRectangle:
+    case Qt::ImAnchorRectangle: {
+        const int position = query == Qt::ImCursorRectangle ? c.position() : c.anchor();
+        if (layout && layout->isInPieces(position))
+            return QRectF(layout->caretRect(position))
+                .translated(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
+        break;
+    }
+    case Qt::ImCursorPosition:
+        if (caretAhead())
+            return c.position() - c.block().position();
+        break;
+    case Qt::ImAnchorPosition:
+        if (caretAhead())
+            return c.anchor() - c.block().position();
+        break;
+    case Qt::ImAbsolutePosition:
+        if (caretAhead())
+            return c.position();
+        break;
+    case Qt::ImCurrentSelection:
+        if (caretAhead())
+            return c.selectedText();
+        break;
+    case Qt::ImSurroundingText:
+        if (caretAhead())
+            return c.block().text();
+        break;
+    case Qt::ImTextBeforeCursor:
+    case Qt::ImTextAfterCursor:
+        const_cast<TRichEdit *>(this)->followCaret();
+        break;
+    default:
+        break;
+    }
+    return QTextEdit::inputMethodQuery(query);
 }
 
 void TRichEdit::resizeEvent(QResizeEvent *event)
@@ -372,7 +503,7 @@ void TRichEdit::resizeEvent(QResizeEvent *event)
     resizeKeepingTheTop(event);
     if (caretShown && event->size().width() == event->oldSize().width() &&
         !viewport()->rect().contains(caretInViewport())) {
-        if (lazyLayout() && lazyLayout()->isInPieces(textCursor().position()))
+        if (lazyLayout() && lazyLayout()->isInPieces(caret().position()))
             ensureCaretShown();
         else
             ensureCursorVisible();
@@ -401,6 +532,8 @@ void TRichEdit::keyPressEvent(QKeyEvent *event)
 {
     if (keyInLongParagraph(event))
         return;
+    if (!modifierAlone(event))
+        followCaret(); // Qt's own keys move or edit at Qt's cursor
     // Moving by lines or pages reads the lines of the blocks around the caret: they are laid
     // out at the pane's width first.
     if (LazyTextLayout *layout = lazyLayout()) {
@@ -442,17 +575,43 @@ void TRichEdit::keyPressEvent(QKeyEvent *event)
 
 // ---- long paragraphs ------------------------------------------------------------------
 
-bool TRichEdit::keyInLongParagraph(QKeyEvent *event)
+bool TRichEdit::ownsKey(const QKeyEvent *event)
 {
-    LazyTextLayout *layout = lazyLayout();
-    if (!layout || isReadOnly())
-        return false;
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
     if (modifiers & ~(Qt::ShiftModifier | Qt::ControlModifier))
         return false;
     const bool shift = modifiers & Qt::ShiftModifier;
     const bool ctrl = modifiers & Qt::ControlModifier;
-    const int position = textCursor().position();
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        return true;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        return !ctrl;
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+        return !shift; // Shift+Delete cuts
+    default:
+        break;
+    }
+    const QString text = event->text();
+    return !ctrl && !text.isEmpty() && text.at(0).isPrint(); // not shortcuts, Enter, Tab
+}
+
+bool TRichEdit::keyInLongParagraph(QKeyEvent *event)
+{
+    LazyTextLayout *layout = lazyLayout();
+    if (!layout || isReadOnly() || !ownsKey(event))
+        return false;
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const bool shift = modifiers & Qt::ShiftModifier;
+    const bool ctrl = modifiers & Qt::ControlModifier;
+    const int position = caret().position();
     const int key = event->key();
     if (ctrl && (key == Qt::Key_Home || key == Qt::Key_End)) {
         // To the note's start or end: from or into a long paragraph.
@@ -485,24 +644,17 @@ bool TRichEdit::keyInLongParagraph(QKeyEvent *event)
     case Qt::Key_Down:
     case Qt::Key_PageUp:
     case Qt::Key_PageDown:
-        if (ctrl)
-            return false;
         moveCaretInLongParagraph(verticalTarget(layout, key, position), shift);
-        m_verticalFrom = textCursor().position();
+        m_verticalFrom = caret().position();
         return true;
     case Qt::Key_Backspace:
     case Qt::Key_Delete:
-        if (shift)
-            return false; // Shift+Delete cuts
         deleteInLongParagraph(layout, key, ctrl);
         return true;
     default:
         break;
     }
-    const QString text = event->text();
-    if (ctrl || text.isEmpty() || !text.at(0).isPrint())
-        return false; // shortcuts, Enter, Tab: Qt's own handling
-    typeInLongParagraph(text);
+    typeInLongParagraph(event->text());
     return true;
 }
 
@@ -549,11 +701,11 @@ int TRichEdit::pageTarget(LazyTextLayout *layout, bool down, int position, const
     return target;
 }
 
-// Typing goes in at Qt's own cursor, which moves along: setting it anew would have Qt read the
-// whole paragraph. Characters typed in a row are one step to undo, as in Qt's own typing.
+// Typing goes in at the caret. Characters typed in a row are one step to undo, as in Qt's own
+// typing.
 void TRichEdit::typeInLongParagraph(const QString &text)
 {
-    QTextCursor c = textCursor();
+    QTextCursor c = caret();
     if (!c.hasSelection() && c.position() == m_typedEnd && document()->revision() == m_typedRevision &&
         document()->availableUndoSteps() == m_typedSteps)
         c.joinPreviousEditBlock();
@@ -564,12 +716,12 @@ void TRichEdit::typeInLongParagraph(const QString &text)
     m_typedEnd = c.position();
     m_typedRevision = document()->revision();
     m_typedSteps = document()->availableUndoSteps();
-    ensureCaretShown();
+    moveCaretAhead(c);
 }
 
 void TRichEdit::deleteInLongParagraph(LazyTextLayout *layout, int key, bool words)
 {
-    QTextCursor c = textCursor();
+    QTextCursor c = caret();
     c.beginEditBlock(); // also keeps Qt from reading the paragraph's layout for the cursor's x
     if (!c.hasSelection()) {
         const int position = c.position();
@@ -589,18 +741,87 @@ void TRichEdit::deleteInLongParagraph(LazyTextLayout *layout, int key, bool word
     }
     c.removeSelectedText();
     c.endEditBlock();
-    ensureCaretShown();
+    moveCaretAhead(c);
 }
 
 void TRichEdit::moveCaretInLongParagraph(int position, bool keepAnchor)
 {
-    QTextCursor c = textCursor();
-    c.beginEditBlock();
+    QTextCursor c = caret();
+    c.beginEditBlock(); // keeps Qt from reading the paragraph's layout for the cursor's x
     c.setPosition(position, keepAnchor ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
     c.endEditBlock();
-    setTextCursorQuietly(c);
+    moveCaretAhead(c);
+}
+
+void TRichEdit::moveCaretAhead(const QTextCursor &to)
+{
+    LazyTextLayout *layout = lazyLayout();
+    if (!layout || QAccessible::isActive()) {
+        // A screen reader follows Qt's cursor: it hears of each key at once, as before. (Typing
+        // and deleting moved Qt's cursor along already.)
+        if (m_caretAhead)
+            dropCaretAhead();
+        const QTextCursor qt = textCursor();
+        if (qt.position() != to.position() || qt.anchor() != to.anchor())
+            setTextCursorQuietly(to);
+        ensureCaretShown();
+        viewport()->update();
+        return;
+    }
+    const QTextCursor before = caret();
+    if (!caretAhead())
+        m_laggingCursor = textCursor();
+    m_caret = to;
+    m_caretAhead = true;
+    QTextCharFormat selection;
+    selection.setBackground(palette().brush(QPalette::Active, QPalette::Highlight));
+    selection.setForeground(palette().brush(QPalette::Active, QPalette::HighlightedText));
+    QStyleOption option;
+    option.initFrom(this);
+    if (style()->styleHint(QStyle::SH_RichText_FullWidthSelection, &option, this))
+        selection.setProperty(QTextFormat::FullWidthSelection, true);
+    layout->showCaret(m_caret, m_laggingCursor, selection);
+    m_caretFollows.start();
     ensureCaretShown();
-    viewport()->update(); // Qt repaints the selection where it thinks it is
+    viewport()->update();
+    if (m_caret.position() != before.position())
+        emit cursorPositionChanged();
+}
+
+bool TRichEdit::caretAhead() const
+{
+    if (!m_caretAhead || m_caret.document() != document())
+        return false;
+    const QTextCursor qt = textCursor();
+    return qt.position() == m_laggingCursor.position() && qt.anchor() == m_laggingCursor.anchor();
+}
+
+// The caret is no longer ahead: Qt's cursor was set, or the document replaced.
+void TRichEdit::dropCaretAhead()
+{
+    m_caretAhead = false;
+    m_caretFollows.stop();
+    m_caret = QTextCursor();
+    m_laggingCursor = QTextCursor();
+    if (LazyTextLayout *layout = lazyLayout())
+        layout->showCaret({}, {}, {});
+    viewport()->update();
+}
+
+QTextCursor TRichEdit::caret() const
+{
+    return caretAhead() ? m_caret : textCursor();
+}
+
+void TRichEdit::followCaret()
+{
+    if (!m_caretAhead)
+        return;
+    const bool ahead = caretAhead();
+    const QTextCursor to = m_caret;
+    dropCaretAhead();
+    if (ahead)
+        setTextCursorQuietly(to); // Qt reads the caret's paragraph now, once for all the keys
 }
 
 void TRichEdit::setTextCursorQuietly(const QTextCursor &cursor)
@@ -621,7 +842,7 @@ void TRichEdit::ensureCaretShown()
     LazyTextLayout *layout = lazyLayout();
     if (!layout)
         return;
-    const QRectF caret = layout->caretRect(textCursor().position());
+    const QRectF caret = layout->caretRect(this->caret().position());
     layout->updateDocumentSize();
     QScrollBar *bar = verticalScrollBar();
     const int height = viewport()->height();
@@ -641,11 +862,13 @@ void TRichEdit::ensureCaretShown()
 
 int TRichEdit::SelStart() const
 {
-    return textCursor().selectionStart();
+    return caret().selectionStart();
 }
 
 void TRichEdit::setSelStart(int position)
 {
+    if (m_caretAhead)
+        dropCaretAhead(); // a caret of its own
     QTextCursor c = textCursor();
     c.setPosition(qBound(0, position, document()->characterCount() - 1));
     setTextCursor(c);
@@ -654,7 +877,7 @@ void TRichEdit::setSelStart(int position)
 
 int TRichEdit::SelLength() const
 {
-    const QTextCursor c = textCursor();
+    const QTextCursor c = caret();
     return c.selectionEnd() - c.selectionStart();
 }
 
@@ -665,6 +888,8 @@ void TRichEdit::setSelLength(int length)
 
 void TRichEdit::setSelection(int start, int length)
 {
+    if (m_caretAhead)
+        dropCaretAhead();
     const int last = document()->characterCount() - 1;
     QTextCursor c = textCursor();
     c.setPosition(qBound(0, start, last));
@@ -676,7 +901,7 @@ void TRichEdit::setSelection(int start, int length)
 
 QString TRichEdit::SelText() const
 {
-    QString text = textCursor().selectedText();
+    QString text = caret().selectedText();
     text.replace(QChar(QChar::ParagraphSeparator), QLatin1Char('\r'));
     text.replace(QChar(QChar::LineSeparator), QLatin1Char('\v'));
     return text;
@@ -684,6 +909,7 @@ QString TRichEdit::SelText() const
 
 void TRichEdit::setSelText(const QString &text)
 {
+    followCaret();
     QTextCursor c = textCursor();
     c.insertText(text);
     setTextCursor(c);
@@ -691,6 +917,7 @@ void TRichEdit::setSelText(const QString &text)
 
 void TRichEdit::ClearSelection()
 {
+    followCaret();
     QTextCursor c = textCursor();
     c.removeSelectedText();
     setTextCursor(c);
@@ -1080,6 +1307,8 @@ void TRichEdit::setTextMargins(int leftRight, int topBottom)
 
 void TRichEdit::paintEvent(QPaintEvent *event)
 {
+    if (m_caretAhead && !caretAhead())
+        dropCaretAhead(); // Qt's cursor was set meanwhile: it is the caret
     QTextEdit::paintEvent(event);
     // Qt's layout counts every list from 1; the pane's own layout draws started lists itself.
     if (lazyLayout() || !startedlistlabels::anyIn(*document()))

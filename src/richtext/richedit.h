@@ -117,6 +117,17 @@ public:
     QByteArray selectionRtf() const;
     TextEncoding textEncoding() const { return m_textEncoding; }
 
+    // Where the caret is. In a long paragraph the pane's keys move a caret of its own ahead of
+    // Qt's cursor (textCursor()), which Qt would follow only by reading the whole paragraph after
+    // an edit; Qt's cursor follows when the keys rest, or before anything else reads it.
+    QTextCursor caret() const;
+    // Qt's cursor takes the pane's caret now.
+    void followCaret();
+    // The caret's rectangle at a position, in viewport coordinates (Qt's own cursorRect() outside
+    // long paragraphs).
+    QRect caretInViewport(int position) const;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
     // Margins of the formatting rectangle, in pixels.
     void setTextMargins(int leftRight, int topBottom);
 
@@ -132,6 +143,7 @@ signals:
 
 protected:
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     bool viewportEvent(QEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
@@ -161,8 +173,7 @@ private:
     // The user is typing, scrolling or resizing: the background layout waits until a pause.
     void restIdleLayout();
     void keepCaretInView();
-    // The caret in viewport coordinates (Qt's own cursorRect() outside long paragraphs).
-    QRect caretInViewport() const;
+    QRect caretInViewport() const { return caretInViewport(caret().position()); }
 
     // Keys in a paragraph laid out in pieces: Qt's own handling would read the whole paragraph's
     // layout (seconds for a few megabytes), so typing, deleting and moving the caret are done here
@@ -177,7 +188,18 @@ private:
     void ensureCaretShown();
     // Sets Qt's cursor without letting it scroll to where it thinks the caret is.
     void setTextCursorQuietly(const QTextCursor &cursor);
-    double m_verticalX = -1; // where Up and Down keep the caret, in a long paragraph
+    // Whether the pane's keys handle an event's key in a long paragraph.
+    static bool ownsKey(const QKeyEvent *event);
+    // The caret after a key in a long paragraph, ahead of Qt's cursor (see caret()).
+    void moveCaretAhead(const QTextCursor &caret);
+    bool caretAhead() const; // and Qt's cursor not set since by anyone else
+    void dropCaretAhead();
+    QTextCursor m_caret;
+    QTextCursor m_laggingCursor; // Qt's cursor when the caret went ahead, moved by edits as it is
+    bool m_caretAhead = false;
+    QTimer m_caretFollows;
+    QObject *m_textControl = nullptr; // Qt's text control, whose caret blink waits meanwhile
+    double m_verticalX = -1;          // where Up and Down keep the caret, in a long paragraph
     int m_verticalFrom = -1;
     int m_typedEnd = -1; // where typing in a long paragraph ended, for one undo step
     int m_typedRevision = -1;

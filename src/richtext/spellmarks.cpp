@@ -223,7 +223,7 @@ void SpellMarks::contentsChange(int position, int removed, int added)
     // The results of the blocks touched are stale; those after the change in its block move
     // with the text, so that lines stay under their words until the next check.
     m_caretAfterEdit = position + added;
-    m_typing = m_pane.textCursor().position() == m_caretAfterEdit; // an edit at the caret
+    m_typing = m_pane.caret().position() == m_caretAfterEdit; // an edit at the caret
     const QTextBlock first = m_document->findBlock(position);
     const QTextBlock last = m_document->findBlock(position + added);
     const bool oneBlock = first == last;
@@ -276,12 +276,10 @@ void SpellMarks::caretMoved()
     // were never typed here.
     if (!followDocument())
         return;
-    if (m_typing && m_pane.textCursor().position() != m_caretAfterEdit) {
+    if (m_typing && m_pane.caret().position() != m_caretAfterEdit) {
         // The word typed last is left: its line may show now. Only that line is painted again.
         m_typing = false;
-        QTextCursor left(m_document);
-        left.setPosition(std::min(m_caretAfterEdit, m_document->characterCount() - 1));
-        const QRect line = m_pane.cursorRect(left);
+        const QRect line = m_pane.caretInViewport(std::min(m_caretAfterEdit, m_document->characterCount() - 1));
         m_pane.viewport()->update(0, line.top(), m_pane.viewport()->width(), line.height() + 4);
     }
 }
@@ -290,7 +288,7 @@ bool SpellMarks::hiddenAtCaret(int start, int length) const
 {
     if (!m_typing)
         return false;
-    const int caret = m_pane.textCursor().position();
+    const int caret = m_pane.caret().position();
     return start <= caret && caret <= start + length;
 }
 
@@ -428,7 +426,7 @@ bool SpellMarks::placeWaves(const QRect &area, QList<Wave> *waves) const
     if (!m_checker.isReady() || !followDocument())
         return true;
     bool complete = true;
-    const int caret = m_typing ? m_pane.textCursor().position() : -1;
+    const int caret = m_typing ? m_pane.caret().position() : -1;
     const double scrollY = m_pane.verticalScrollBar()->value();
     forShownBlocks(
         [&](const QTextBlock &block, QPointF origin, int, int) {

@@ -6,10 +6,12 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QClipboard>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QKeyEvent>
 #include <QScrollBar>
+#include <QStyleHints>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -49,7 +51,7 @@ struct Pane {
         QTest::keyClick(&edit, Qt::Key(key), modifiers);
     }
     void type(const QString &text) { QTest::keyClicks(&edit, text); }
-    int caret() const { return edit.textCursor().position(); }
+    int caret() const { return edit.caret().position(); }
     // The caret as the layout places it, in viewport coordinates.
     QRectF caretInView() const
     {
@@ -68,6 +70,18 @@ QRectF caretInDocument(const Pane &pane)
     if (pane.layout()->isInPieces(pane.caret()))
         return pane.layout()->caretRect(pane.caret());
     return QRectF(pane.edit.cursorRect().translated(scrolled));
+}
+
+// Whether the caret is drawn at a place of the viewport: ink in the top rows of its line at its
+// x, above where the text's glyphs reach.
+bool caretDrawnAt(const QImage &shot, const QRectF &caret)
+{
+    const int x = int(std::lround(caret.left()));
+    for (int y = int(caret.top()); y <= int(caret.top()) + 1; ++y)
+        for (int dx = -1; dx <= 1; ++dx)
+            if (shot.rect().contains(x + dx, y) && qGray(shot.pixel(x + dx, y)) < 128)
+                return true;
+    return false;
 }
 
 } // namespace
@@ -249,12 +263,90 @@ private slots:
                 QVERIFY2(std::abs(view - qtView) <= line + 0.5,
                          qPrintable(where + QStringLiteral("view at %1, Qt's at %2").arg(view).arg(qtView)));
                 QVERIFY2(pane.caretShown(), qPrintable(where));
-                QCOMPARE(inCopy(pane.edit.textCursor().anchor()),
+                QCOMPARE(inCopy(pane.edit.caret().anchor()),
                          c.modifiers & Qt::ShiftModifier ? inCopy(from) : inCopy(pane.caret()));
                 QCOMPARE(copy.edit.textCursor().anchor(),
                          c.modifiers & Qt::ShiftModifier ? inCopy(from) : copy.caret());
             }
         }
+    }
+
+    // Page Down right after typing: the caret is drawn at its new place at once, while Qt's
+    // cursor (which would have Qt read the whole paragraph again after the edit) waits until the
+    // keys rest, then follows. Keys meanwhile act at the caret: typing, selecting with Shift, a
+    // shortcut's copy, the undo steps; the input method is told the caret's place.
+    void caretAheadOfQtsCursor()
+    {
+        QGuiApplication::styleHints()->setCursorFlashTime(0); // a caret that does not blink
+        Pane pane;
+        QVERIFY(QTest::qWaitForWindowExposed(&pane.edit));
+        pane.type(QStringLiteral("ab"));
+        QCOMPARE(pane.edit.textCursor().position(), 2);
+        const QRectF before = pane.layout()->caretRect(2);
+        pane.key(Qt::Key_PageDown);
+        const int paged = pane.caret();
+        const QRectF after = pane.layout()->caretRect(paged);
+        // A page down, at the same x.
+        const double page = pane.edit.viewport()->height();
+        QVERIFY2(
+            after.top() >= before.top() + page - 0.5 && after.top() <= before.top() + page + after.height(),
+            qPrintable(QStringLiteral("from y %1 to %2, a page is %3").arg(before.top()).arg(after.top()).arg(page)));
+        QVERIFY(std::abs(after.left() - before.left()) < 12);
+        QVERIFY(pane.caretShown());
+        QCOMPARE(pane.edit.textCursor().position(), 2); // Qt's cursor was not set
+        QCOMPARE(pane.edit.inputMethodQuery(Qt::ImCursorRectangle).toRectF(), pane.caretInView());
+        QCOMPARE(pane.edit.inputMethodQuery(Qt::ImCursorPosition).toInt(), paged);
+
+        // Drawn where it is, ahead of Qt's cursor and once Qt's cursor followed; not in a word.
+        const QRectF inView = pane.caretInView();
+        const QRectF inWord = inView.translated(inView.height(), 0);
+        QImage shot = pane.edit.viewport()->grab().toImage();
+        QVERIFY(caretDrawnAt(shot, inView));
+        QVERIFY(!caretDrawnAt(shot, inWord));
+        QTRY_COMPARE(pane.edit.textCursor().position(), paged);
+        shot = pane.edit.viewport()->grab().toImage();
+        QVERIFY(caretDrawnAt(shot, inView));
+        QVERIFY(!caretDrawnAt(shot, inWord));
+
+        // Typing and selecting at the caret ahead; a copy takes the selection made.
+        pane.type(QStringLiteral("cd"));
+        pane.key(Qt::Key_Right, Qt::ShiftModifier);
+        pane.key(Qt::Key_Right, Qt::ShiftModifier);
+        QCOMPARE(pane.edit.textCursor().position(), paged + 2);
+        QCOMPARE(pane.edit.caret().anchor(), paged + 2);
+        QCOMPARE(pane.caret(), paged + 4);
+        QString expected = pane.original;
+        expected.insert(0, QStringLiteral("ab")).insert(paged, QStringLiteral("cd"));
+        QCOMPARE(pane.text(), expected);
+        QApplication::clipboard()->clear();
+        pane.key(Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), expected.mid(paged + 2, 2));
+        QCOMPARE(pane.edit.textCursor().anchor(), paged + 2); // followed first
+        QCOMPARE(pane.edit.textCursor().position(), paged + 4);
+        // Each run of typing is one step to undo.
+        pane.key(Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(pane.text(), QStringLiteral("ab") + pane.original);
+        pane.key(Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(pane.text(), pane.original);
+    }
+
+    // The whole text replaced at once (a screen reader's "set text" does it with setPlainText),
+    // the block count unchanged: a long paragraph is laid out in pieces of the new text.
+    void wholeTextReplaced()
+    {
+        Pane pane(QStringLiteral("short"));
+        QVERIFY(QTest::qWaitForWindowExposed(&pane.edit));
+        QVERIFY(!pane.layout()->isInPieces(0));
+        pane.edit.setPlainText(longLine(30000));
+        QVERIFY(pane.layout()->isInPieces(0));
+        QCOMPARE(pane.layout()->nextCursorPosition(0, QTextLayout::SkipWords), 3); // "w0 "
+        const QString other = QStringLiteral("abcdefgh ").repeated(pane.text().size() / 9);
+        pane.edit.setPlainText(other);
+        QVERIFY(pane.layout()->isInPieces(0));
+        QCOMPARE(pane.layout()->nextCursorPosition(0, QTextLayout::SkipWords), 9);
+        pane.key(Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(pane.caret(), other.size());
+        QVERIFY(pane.caretShown());
     }
 
     // Once laid out, the scroll range is the paragraph's height: as many lines as Qt's own layout
