@@ -4,6 +4,7 @@
 
 #include "richtext/longparagraph.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextCursor>
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace {
 
@@ -75,11 +77,64 @@ bool LazyTextLayout::canLayOut(const QTextDocument *document)
                        [](QTextFrame *frame) { return drawsTable(qobject_cast<QTextTable *>(frame)); });
 }
 
+// Qt's own layout puts an empty paragraph right after a table beside the table's last line, and
+// takes no room for it.
+bool LazyTextLayout::besideTable(int n, const QTextBlock &block) const
+{
+    return inTable(n - 1) && block.length() == 1;
+}
+
+double LazyTextLayout::blockLeft(int n, const QTextBlock &block) const
+{
+    const double left = frameMargins().left;
+    if (!besideTable(n, block))
+        return left;
+    const Grid &grid = m_tables[size_t(m_cellOf[size_t(n - 1)].table)];
+    return left + 2 * grid.margin + grid.edges.back() + 4;
+}
+
 int LazyTextLayout::headOf(int n) const
 {
     while (n > 0 && !m_cellOf[size_t(n)].head)
         --n;
     return n;
+}
+
+// Where Qt's own layout puts the columns of a table of this format on a page of this width, in
+// its rounding, which no simple rule reproduces: a table of one empty row laid out by Qt, once
+// for each kind of table (a note's tables mostly share theirs).
+std::vector<double> LazyTextLayout::columnEdges(const QTextTableFormat &format, int columns, double pageWidth)
+{
+    static std::map<QString, std::vector<double>> known;
+    QString key = QString::number(format.topMargin()) + QLatin1Char('/') + QString::number(format.cellPadding());
+    bool percentages = false;
+    for (const QTextLength &w : format.columnWidthConstraints()) {
+        key += QLatin1Char(w.type() == QTextLength::FixedLength ? 'f' : 'p') + QString::number(w.rawValue(), 'g', 17);
+        percentages = percentages || w.type() == QTextLength::PercentageLength;
+    }
+    if (percentages)
+        key += QLatin1Char('@') + QString::number(pageWidth, 'g', 17);
+    if (const auto it = known.find(key); it != known.end())
+        return it->second;
+    QTextDocument scratch;
+    scratch.setDocumentMargin(0);
+    scratch.setPageSize(QSizeF(pageWidth > 0 ? pageWidth : 1e6, -1));
+    QTextCursor cursor(&scratch);
+    QTextTable *table = cursor.insertTable(1, columns, format);
+    // The grid line left of each column, from the table's left one; and the right one.
+    const double left = format.topMargin() + 1;
+    const double inset = left + gridToContent + format.cellPadding();
+    std::vector<double> edges;
+    QRectF last;
+    for (int c = 0; c < columns; ++c) {
+        last = scratch.documentLayout()->blockBoundingRect(scratch.findBlock(table->cellAt(0, c).firstPosition()));
+        edges.push_back(last.x() - inset);
+    }
+    edges.push_back(last.right() - inset + 2 * format.cellPadding() + 1);
+    if (known.size() > 64)
+        known.clear();
+    known.emplace(key, edges);
+    return edges;
 }
 
 void LazyTextLayout::measureGrid(Grid &grid) const
@@ -92,22 +147,13 @@ void LazyTextLayout::measureGrid(Grid &grid) const
     grid.border = f.borderBrush();
     if (grid.border.style() == Qt::NoBrush)
         grid.border = QBrush(Qt::darkGray);
+    const QList<QTextLength> widths = f.columnWidthConstraints();
+    grid.percentages = std::any_of(widths.begin(), widths.end(),
+                                   [](const QTextLength &w) { return w.type() == QTextLength::PercentageLength; });
     const Frame frame = frameMargins();
+    // Qt's page holds the root frame's margins; the scratch page has none.
     const double room = layoutWidth() > 0 ? layoutWidth() - frame.left - frame.right : 0;
-    // Columns end where their widths add up to, to the pixel; a percentage is one of the room
-    // inside the table's margins and outer grid lines.
-    grid.edges.assign(1, 0.0);
-    grid.percentages = false;
-    double end = 0;
-    for (const QTextLength &w : f.columnWidthConstraints()) {
-        double width = w.rawValue();
-        if (w.type() == QTextLength::PercentageLength) {
-            grid.percentages = true;
-            width = std::max(0.0, room - 2 * grid.margin - 4) * w.rawValue() / 100;
-        }
-        end += width;
-        grid.edges.push_back(std::max(std::round(end), grid.edges.back() + 2 * grid.padding + 2));
-    }
+    grid.edges = columnEdges(f, grid.columns, room);
 }
 
 double LazyTextLayout::tableLeft(const Grid &grid) const
@@ -201,7 +247,7 @@ void LazyTextLayout::mapTables(bool fresh)
     for (int k = 0; k < count && block.isValid(); ++k, block = block.next()) {
         if (!inTable(k)) {
             if (inTable(k - 1))
-                m_gap[size_t(k)] = 0; // margins take no room below a table
+                m_gap[size_t(k)] = gapAt(k, block); // below a table
             continue;
         }
         m_long[size_t(k)].reset(); // a cell's paragraph is laid out whole

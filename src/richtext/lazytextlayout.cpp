@@ -232,8 +232,11 @@ double LazyTextLayout::gapAt(int n, const QTextBlock &block) const
         const CellOf &at = m_cellOf[size_t(n)];
         return at.head ? rowGap(m_tables[size_t(at.table)], at.row) : 0;
     }
-    if (inTable(n - 1))
-        return 0; // margins take no room below a table, as in Qt's own layout
+    if (inTable(n - 1)) {
+        // Margins take no room below a table, as in Qt's own layout; an empty last paragraph
+        // stands beside the table's last line and takes none either.
+        return besideTable(n, block) ? -m_lines[size_t(n)] : 0;
+    }
     return gapAbove(block);
 }
 
@@ -714,7 +717,8 @@ QRectF LazyTextLayout::blockBoundingRect(const QTextBlock &block) const
         return cellBlockRect(n);
     const Frame f = frameMargins();
     const double width = layoutWidth() > 0 ? layoutWidth() - f.left - f.right : m_natural[size_t(n)];
-    return QRectF(f.left, blockTop(n) + m_gap[size_t(n)], std::max(width, m_natural[size_t(n)]), m_lines[size_t(n)]);
+    return QRectF(blockLeft(n, block), blockTop(n) + m_gap[size_t(n)], std::max(width, m_natural[size_t(n)]),
+                  m_lines[size_t(n)]);
 }
 
 void LazyTextLayout::layOutBand(double top, double bottom)
@@ -924,7 +928,7 @@ void LazyTextLayout::draw(QPainter *painter, const PaintContext &context)
             continue;
         }
         ensureLaidOut(n, block);
-        drawBlock(painter, context, block, block.layout(), QPointF(frame.left, linesTop), 0, block.length(),
+        drawBlock(painter, context, block, block.layout(), QPointF(blockLeft(n, block), linesTop), 0, block.length(),
                   m_lines[size_t(n)], clip);
     }
 }
@@ -1104,7 +1108,7 @@ LazyTextLayout::LayoutAt LazyTextLayout::layoutAt(int position)
         ensureLaidOutInView(n, block);
         at.layout = block.layout();
         at.base = block.position();
-        at.left = frameMargins().left;
+        at.left = blockLeft(n, block);
         at.top = blockTop(n) + m_gap[size_t(n)];
         if (inTable(n)) {
             const QRectF cell = cellBlockRect(n);

@@ -12,6 +12,7 @@
 
 class LongParagraph;
 class QTextTable;
+class QTextTableFormat;
 
 // The character at offset of a laid-out paragraph whose lines stand relative to origin: its
 // line's top and height, from the caret before it to the caret after it. Where no character
@@ -184,8 +185,11 @@ private:
     double gapAt(int n, const QTextBlock &block) const;
     bool inTable(int n) const { return n >= 0 && size_t(n) < m_cellOf.size() && m_cellOf[size_t(n)].table >= 0; }
     int headOf(int n) const;
+    bool besideTable(int n, const QTextBlock &block) const;
+    double blockLeft(int n, const QTextBlock &block) const; // where the lines of a paragraph of the note begin
     void mapTables(bool fresh = false); // finds the tables and their rows; heights of rows not laid out estimated
     void measureGrid(Grid &grid) const;
+    static std::vector<double> columnEdges(const QTextTableFormat &format, int columns, double pageWidth);
     double tableLeft(const Grid &grid) const; // the table's left grid line, in the document
     double contentLeft(const Grid &grid, int column) const;
     double contentWidth(const Grid &grid, int column) const;

@@ -5,6 +5,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
@@ -15,6 +16,7 @@
 #include <QTextLayout>
 #include <QTextTable>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -96,9 +98,11 @@ void compareWithQtLayout(TRichEdit &pane)
     for (QTextBlock block = ours->begin(); block.isValid(); block = block.next()) {
         const QRectF mine = ours->documentLayout()->blockBoundingRect(block);
         const QRectF theirs = qt->documentLayout()->blockBoundingRect(qt->findBlockByNumber(block.blockNumber()));
-        const auto near = [](double a, double b) { return std::abs(a - b) < 0.01; };
-        QVERIFY2(near(mine.x(), theirs.x()) && near(mine.y(), theirs.y()) && near(mine.height(), theirs.height()) &&
-                     near(mine.width(), theirs.width()),
+        const auto near = [](double a, double b) { return std::abs(a - b) < 0.02; }; // to Qt's 1/64 pixel
+        // (Qt's rectangle leaves out the room a line height of more than one line takes.)
+        const bool single = block.blockFormat().lineHeightType() == QTextBlockFormat::SingleHeight;
+        QVERIFY2(near(mine.x(), theirs.x()) && near(mine.y(), theirs.y()) &&
+                     (!single || near(mine.height(), theirs.height())) && near(mine.width(), theirs.width()),
                  qPrintable(QStringLiteral("block %1 \"%2\": %3,%4 %9x%5 here, %6,%7 %10x%8 in Qt's layout")
                                 .arg(block.blockNumber())
                                 .arg(block.text().left(20))
@@ -111,9 +115,9 @@ void compareWithQtLayout(TRichEdit &pane)
                                 .arg(mine.width())
                                 .arg(theirs.width())));
     }
-    QTextTable *table = firstTable(ours);
-    QCOMPARE(ours->documentLayout()->frameBoundingRect(table),
-             qt->documentLayout()->frameBoundingRect(firstTable(qt.get())));
+    if (QTextTable *table = firstTable(ours))
+        QCOMPARE(ours->documentLayout()->frameBoundingRect(table),
+                 qt->documentLayout()->frameBoundingRect(firstTable(qt.get())));
     QCOMPARE(ours->documentLayout()->documentSize().height(), qt->documentLayout()->documentSize().height());
     const QSize size(int(ours->pageSize().width()), int(ours->documentLayout()->documentSize().height()));
     const QImage mine = drawn(ours, size);
@@ -162,6 +166,29 @@ private slots:
         pane.resize(width, 400);
         pane.show();
         QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        QVERIFY2(pane.lazyLayout(), "the table went to Qt's layout");
+        compareWithQtLayout(pane);
+    }
+
+    // Word's tables and a generated note's from real files: drawn here, as Qt draws them.
+    void drawsSampleTablesAsQtDoes_data()
+    {
+        QTest::addColumn<QString>("file");
+        for (const char *file : {"kota7-striprtf-table-word.rtf", "phprtflite-phprtflite-chess_tournament.rtf"})
+            QTest::newRow(file) << QString::fromLatin1(file);
+    }
+    void drawsSampleTablesAsQtDoes()
+    {
+        QFETCH(QString, file);
+        const QString samples = qEnvironmentVariable("QUILLORY_SAMPLES_DIR");
+        if (samples.isEmpty() || !QFile::exists(samples + QStringLiteral("/rich/") + file))
+            QSKIP("the RTF samples are not on this machine (QUILLORY_SAMPLES_DIR)");
+        TRichEdit pane;
+        pane.LoadFromFile(samples + QStringLiteral("/rich/") + file);
+        pane.resize(560, 500);
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        QVERIFY(firstTable(pane.document()));
         QVERIFY2(pane.lazyLayout(), "the table went to Qt's layout");
         compareWithQtLayout(pane);
     }
@@ -258,6 +285,53 @@ private slots:
         QCOMPARE(shot.pixelColor(cellCorner(1, 1)), selected);
         QCOMPARE(shot.pixelColor(cellCorner(0, 0)), selected);
         QVERIFY(shot.pixelColor(cellCorner(0, 2)) != selected);
+    }
+
+    // Rows and columns added and removed, undone and redone, the table deleted: the layout follows
+    // each change as Qt's does.
+    void followsChangesOfTheTable()
+    {
+        TRichEdit pane;
+        pane.loadBytes(readerNote(5));
+        pane.resize(460, 400);
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        QTextTable *table = firstTable(pane.document());
+        const std::vector<std::pair<const char *, std::function<void()>>> changes = {
+            {"row inserted", [&] { table->insertRows(2, 2); }},
+            {"row removed", [&] { table->removeRows(0, 1); }},
+            {"column appended", [&] { table->appendColumns(1); }},
+            {"text in the new column",
+             [&] { table->cellAt(1, 3).firstCursorPosition().insertText(QStringLiteral("new")); }},
+            {"column removed", [&] { table->removeColumns(1, 1); }},
+            {"undone", [&] { pane.document()->undo(); }},
+            {"undone again", [&] { pane.document()->undo(); }},
+            {"redone", [&] { pane.document()->redo(); }},
+            {"paragraph before the table",
+             [&] {
+                 QTextCursor c(pane.document()->findBlockByNumber(2));
+                 c.movePosition(QTextCursor::EndOfBlock);
+                 c.insertBlock();
+                 c.insertText(QStringLiteral("a new paragraph right above the table"));
+             }},
+        };
+        for (const auto &[what, change] : changes) {
+            change();
+            QApplication::processEvents();
+            if (!pane.lazyLayout())
+                QFAIL(qPrintable(QStringLiteral("%1: the table went to Qt's layout").arg(QLatin1String(what))));
+            compareWithQtLayout(pane);
+            if (QTest::currentTestFailed())
+                QFAIL(what);
+        }
+        // the table deleted whole: the text after it comes up
+        QTextCursor all(pane.document());
+        all.setPosition(table->firstPosition() - 1);
+        all.setPosition(table->lastPosition() + 1, QTextCursor::KeepAnchor);
+        all.removeSelectedText();
+        QApplication::processEvents();
+        QVERIFY(!firstTable(pane.document()));
+        compareWithQtLayout(pane);
     }
 
     // A table this layout does not draw (merged cells) still goes to Qt's layout.
