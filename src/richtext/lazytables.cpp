@@ -71,7 +71,9 @@ bool LazyTextLayout::canLayOut(const QTextDocument *document)
     const QList<QTextFrame *> frames = document->rootFrame()->childFrames();
     if (frames.isEmpty())
         return true;
-    if (!drawsTables() || !plainCells(document))
+    // Lines that do not wrap widen Qt's columns to their cells' widest line, which only a layout
+    // of every row can know.
+    if (!drawsTables() || document->defaultTextOption().wrapMode() == QTextOption::NoWrap || !plainCells(document))
         return false;
     return std::all_of(frames.begin(), frames.end(),
                        [](QTextFrame *frame) { return drawsTable(qobject_cast<QTextTable *>(frame)); });

@@ -283,18 +283,29 @@ void LazyTextLayout::resetAll()
 
 void LazyTextLayout::invalidateAll(bool widthOnly)
 {
-    // Rows of fixed columns laid out stay so at any width.
-    for (size_t k = 0; k < m_laidOut.size(); ++k)
-        m_laidOut[k] =
-            inTable(int(k)) &&
-            (!m_cellOf[k].head || (m_laidOut[k] && widthOnly && !m_tables[size_t(m_cellOf[k].table)].percentages));
+    // Rows of fixed columns laid out stay so at any width (a table's blocks are walked only when
+    // its columns follow the width).
+    size_t from = 0;
+    m_maxNatural = 0;
+    for (const Grid &grid : m_tables) {
+        std::fill(m_laidOut.begin() + std::ptrdiff_t(from), m_laidOut.begin() + grid.firstBlock, 0);
+        from = size_t(grid.lastBlock) + 1;
+        if (widthOnly && !grid.percentages) {
+            m_maxNatural = std::max(m_maxNatural, 2 * grid.margin + grid.edges.back() + 4);
+            continue;
+        }
+        for (int k = grid.firstBlock; k <= grid.lastBlock; ++k)
+            m_laidOut[size_t(k)] = !m_cellOf[size_t(k)].head;
+    }
+    std::fill(m_laidOut.begin() + std::ptrdiff_t(std::min(from, m_laidOut.size())), m_laidOut.end(), 0);
     for (const auto &paragraph : m_long)
         if (paragraph)
             paragraph->invalidate();
     m_pending = int(std::count(m_laidOut.begin(), m_laidOut.end(), 0));
     m_firstPending = 0;
     m_width = layoutWidth();
-    m_maxNaturalStale = true;
+    // Only rows of tables stay laid out: the widest of them is the widest laid out.
+    m_maxNaturalStale = !widthOnly;
     updateEstimates();
     for (Grid &grid : m_tables)
         if (grid.percentages)
@@ -339,7 +350,8 @@ void LazyTextLayout::documentChanged(int from, int charsRemoved, int charsAdded)
     // Tables come and change with new formats: the frames are looked at again only then.
     const bool tablesMayDiffer =
         (frames > 0 || !m_tables.empty()) && (frames != m_frameCount || int(doc->allFormats().size()) != m_formatCount);
-    if (frames > 0 && (!drawsTables() || ((m_tables.empty() || tablesMayDiffer) && !canLayOut(doc))))
+    const bool wrapChanged = doc->defaultTextOption().wrapMode() != m_signatureOption.wrapMode();
+    if (frames > 0 && (!drawsTables() || ((m_tables.empty() || tablesMayDiffer || wrapChanged) && !canLayOut(doc))))
         emit wantsQtLayout();
     const int count = doc->blockCount();
     const QFont font = doc->defaultFont();

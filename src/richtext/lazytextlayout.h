@@ -59,6 +59,7 @@ public:
     static bool drawsTables();
     // Whether a table is one this layout draws: top level, no nested table, fixed or percentage
     // columns, a collapsed solid 1 px grid without spacing, no cells of its own padding or border.
+    // (And only in a pane that wraps lines.)
     static bool drawsTable(const QTextTable *table);
 
     void draw(QPainter *painter, const PaintContext &context) override;

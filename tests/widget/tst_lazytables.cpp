@@ -334,16 +334,27 @@ private slots:
         compareWithQtLayout(pane);
     }
 
-    // A table this layout does not draw (merged cells) still goes to Qt's layout.
-    void mergedCellsGoToQtLayout()
+    // A table this layout does not draw goes to Qt's layout: merged cells, and any table in a
+    // pane that does not wrap lines (Qt widens the columns to their widest line).
+    void othersGoToQtLayout_data()
     {
+        QTest::addColumn<int>("change");
+        QTest::newRow("merged cells") << 0;
+        QTest::newRow("no word wrap") << 1;
+    }
+    void othersGoToQtLayout()
+    {
+        QFETCH(int, change);
         TRichEdit pane;
         insertMadeTable(pane.document());
         pane.resize(380, 400);
         pane.show();
         QVERIFY(QTest::qWaitForWindowExposed(&pane));
         QVERIFY(pane.lazyLayout());
-        firstTable(pane.document())->mergeCells(0, 0, 2, 1);
+        if (change == 0)
+            firstTable(pane.document())->mergeCells(0, 0, 2, 1);
+        else
+            pane.setLineWrapMode(QTextEdit::NoWrap);
         QTRY_VERIFY(!pane.lazyLayout());
     }
 };
