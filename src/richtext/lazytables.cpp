@@ -173,9 +173,18 @@ double LazyTextLayout::contentWidth(const Grid &grid, int column) const
     return grid.edges[size_t(column) + 1] - grid.edges[size_t(column)] - 2 * grid.padding - 1;
 }
 
+// An empty first paragraph of the note takes no room before a table in Qt's own layout: the
+// table stands over it.
+bool LazyTextLayout::underTable(int n) const
+{
+    return n == 0 && inTable(1) && document()->firstBlock().length() == 1;
+}
+
 double LazyTextLayout::rowGap(const Grid &grid, int row) const
 {
-    return row == 0 ? grid.margin + 1 : 0;
+    if (row != 0)
+        return 0;
+    return grid.margin + 1 - (grid.firstBlock == 1 && underTable(0) ? m_lines[0] : 0);
 }
 
 double LazyTextLayout::rowExtra(const Grid &grid, int row) const
@@ -342,9 +351,10 @@ QRectF LazyTextLayout::tableRect(const QTextTable *table) const
     for (const Grid &grid : m_tables) {
         if (grid.table != table)
             continue;
-        const double top = blockTop(grid.firstBlock);
+        const double gridTop = blockTop(grid.firstBlock) + m_gap[size_t(grid.firstBlock)];
+        const double top = gridTop - grid.margin - 1;
         const double bottom = blockTop(grid.lastBlock + 1);
-        return QRectF(contentLeft(grid, 0), top + grid.margin + 1 + gridToContent + grid.padding,
+        return QRectF(contentLeft(grid, 0), gridTop + gridToContent + grid.padding,
                       grid.edges.back() + 4 + 2 * grid.margin, bottom - top);
     }
     return QRectF();

@@ -560,6 +560,10 @@ void LazyTextLayout::layOutBlock(int n, const QTextBlock &block)
     m_maxNatural = std::max(m_maxNatural, natural);
     m_gap[size_t(n)] = gapAt(n, block);
     m_index.setHeight(n, heightOf(n));
+    if (underTable(n)) {
+        m_gap[1] = gapAt(1, block.next()); // the table stands over it
+        m_index.setHeight(1, heightOf(1));
+    }
     const double delta = m_index.height(n) - before;
     if (delta != 0) {
         m_heightsChanged = true;
@@ -806,13 +810,17 @@ int LazyTextLayout::hitTest(const QPointF &point, Qt::HitTestAccuracy accuracy) 
     if (m_index.size() == 0)
         return -1;
     int n = blockAt(point.y());
+    if (underTable(n))
+        n = 1; // the table stands over it
     QTextBlock block = document()->findBlockByNumber(n);
     {
         // The blocks at the point are laid out; those above it are not needed to find it.
         Batch batch(const_cast<LazyTextLayout *>(this));
         for (int i = 0; i < 64; ++i) {
             const_cast<LazyTextLayout *>(this)->ensureLaidOut(n, block);
-            const int m = blockAt(point.y());
+            int m = blockAt(point.y());
+            if (underTable(m))
+                m = 1;
             if (m == n)
                 break;
             n = m;

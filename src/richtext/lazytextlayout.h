@@ -187,6 +187,7 @@ private:
     bool inTable(int n) const { return n >= 0 && size_t(n) < m_cellOf.size() && m_cellOf[size_t(n)].table >= 0; }
     int headOf(int n) const;
     bool besideTable(int n, const QTextBlock &block) const;
+    bool underTable(int n) const;
     double blockLeft(int n, const QTextBlock &block) const; // where the lines of a paragraph of the note begin
     void mapTables(bool fresh = false); // finds the tables and their rows; heights of rows not laid out estimated
     void measureGrid(Grid &grid) const;

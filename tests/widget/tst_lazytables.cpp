@@ -37,10 +37,11 @@ QByteArray readerNote(int rows)
 }
 
 // A table made in the pane: a fixed and a percentage column, padding 5, a margin of 4.
-void insertMadeTable(QTextDocument *document)
+void insertMadeTable(QTextDocument *document, bool atStart = false)
 {
     QTextCursor c(document);
-    c.insertText(QStringLiteral("Before"));
+    if (!atStart)
+        c.insertText(QStringLiteral("Before"));
     QTextTableFormat format;
     format.setBorder(1);
     format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
@@ -151,23 +152,32 @@ private slots:
     {
         QTest::addColumn<bool>("read");
         QTest::addColumn<int>("width");
-        QTest::newRow("read") << true << 460;
-        QTest::newRow("made") << false << 380;
+        QTest::addColumn<bool>("atStart");
+        QTest::newRow("read") << true << 460 << false;
+        QTest::newRow("made") << false << 380 << false;
+        QTest::newRow("made, at the start of the note") << false << 380 << true;
     }
     void drawsTablesAsQtDoes()
     {
         QFETCH(bool, read);
         QFETCH(int, width);
+        QFETCH(bool, atStart);
         TRichEdit pane;
         if (read)
             pane.loadBytes(readerNote(6));
         else
-            insertMadeTable(pane.document());
+            insertMadeTable(pane.document(), atStart);
         pane.resize(width, 400);
         pane.show();
         QVERIFY(QTest::qWaitForWindowExposed(&pane));
         QVERIFY2(pane.lazyLayout(), "the table went to Qt's layout");
         compareWithQtLayout(pane);
+        // a click in the first row's first cell lands there
+        QTextTable *table = firstTable(pane.document());
+        const QRect cell = pane.cursorRect(table->cellAt(0, 0).firstCursorPosition());
+        QTest::mouseClick(pane.viewport(), Qt::LeftButton, Qt::NoModifier, cell.center() + QPoint(1, 0));
+        QCOMPARE(table->cellAt(pane.textCursor()).row(), 0);
+        QCOMPARE(table->cellAt(pane.textCursor()).column(), 0);
     }
 
     // Word's tables and a generated note's from real files: drawn here, as Qt draws them.
