@@ -181,7 +181,7 @@ int peakOf(const QString &note)
 // The steps of a short note against a long one, with the panes' own layout, as a table.
 void compareSteps(const char *what, const QString &small, const QString &large, int runs)
 {
-    if (qgetenv("QUILLORY_TEXT_LAYOUT") != "lazy-tables") // our layout, drawing tables too when asked
+    if (!qgetenv("QUILLORY_TEXT_LAYOUT").startsWith("lazy")) // our layout (lazy-no-tables: tables to Qt's)
         qputenv("QUILLORY_TEXT_LAYOUT", "lazy");
     const Steps a = measureSteps(small, runs);
     const Steps b = measureSteps(large, runs);

@@ -43,8 +43,7 @@ bool plainCells(const QTextDocument *document)
 
 bool LazyTextLayout::drawsTables()
 {
-    static const bool draws = qgetenv("QUILLORY_TEXT_LAYOUT") == "lazy-tables";
-    return draws;
+    return qgetenv("QUILLORY_TEXT_LAYOUT") != "lazy-no-tables";
 }
 
 bool LazyTextLayout::drawsTable(const QTextTable *table)

@@ -55,7 +55,8 @@ public:
     // Whether a document can be laid out here (no frames besides the root frame and the tables
     // this layout draws).
     static bool canLayOut(const QTextDocument *document);
-    // Whether plain top-level tables are laid out and drawn here (QUILLORY_TEXT_LAYOUT=lazy-tables).
+    // Whether plain top-level tables are laid out and drawn here (unless
+    // QUILLORY_TEXT_LAYOUT=lazy-no-tables: then Qt's layout takes a note with a table).
     static bool drawsTables();
     // Whether a table is one this layout draws: top level, no nested table, fixed or percentage
     // columns, a collapsed solid 1 px grid without spacing, no cells of its own padding or border.

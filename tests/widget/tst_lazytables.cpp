@@ -1,4 +1,4 @@
-// Plain tables laid out and drawn by the panes' own layout (QUILLORY_TEXT_LAYOUT=lazy-tables):
+// Plain tables laid out and drawn by the panes' own layout:
 // their grid, cells and text stand where Qt's own layout puts them, and a row follows its cells.
 #include "richtext/lazytextlayout.h"
 #include "richtext/richedit.h"
@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
@@ -144,7 +145,21 @@ void compareWithQtLayout(TRichEdit &pane)
 class LazyTablesTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { QVERIFY(LazyTextLayout::drawsTables()); }
+    void initTestCase() { QVERIFY2(LazyTextLayout::drawsTables(), "tables are drawn by the panes' own layout"); }
+
+    // QUILLORY_TEXT_LAYOUT=lazy-no-tables leaves a note with a table to Qt's layout, as before.
+    void tablesCanBeLeftToQtLayout()
+    {
+        qputenv("QUILLORY_TEXT_LAYOUT", "lazy-no-tables");
+        const auto restore = qScopeGuard([] { qunsetenv("QUILLORY_TEXT_LAYOUT"); });
+        TRichEdit pane;
+        pane.loadBytes(readerNote(3));
+        pane.resize(460, 400);
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        QTRY_VERIFY(!pane.lazyLayout());
+        QVERIFY(firstTable(pane.document()));
+    }
 
     // The grid, the cells and their text where Qt's own layout draws them, pixel for pixel: a
     // table read from a file and one made in the pane (percentage column, padding, margin).
@@ -369,11 +384,5 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    qputenv("QUILLORY_TEXT_LAYOUT", "lazy-tables");
-    QApplication app(argc, argv);
-    LazyTablesTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+QTEST_MAIN(LazyTablesTest)
 #include "tst_lazytables.moc"
