@@ -117,6 +117,23 @@ void compareWithQtLayout(TRichEdit &pane)
                                 .arg(mine.width())
                                 .arg(theirs.width())));
     }
+    // What assistive technology and the caret read: a cell's first character where Qt has it.
+    LazyTextLayout *lazy = pane.lazyLayout();
+    for (QTextBlock block = ours->begin(); block.isValid(); block = block.next()) {
+        const QTextBlock theirs = qt->findBlockByNumber(block.blockNumber());
+        const QRectF expected =
+            characterRectIn(*theirs.layout(), 0, qt->documentLayout()->blockBoundingRect(theirs).topLeft());
+        const QRectF character = lazy->characterRect(block.position());
+        QVERIFY2(std::abs(character.left() - expected.left()) < 0.02 &&
+                     std::abs(character.top() - expected.top()) < 0.02,
+                 qPrintable(QStringLiteral("block %1: character at %2,%3, in Qt's layout at %4,%5")
+                                .arg(block.blockNumber())
+                                .arg(character.left())
+                                .arg(character.top())
+                                .arg(expected.left())
+                                .arg(expected.top())));
+        QCOMPARE(lazy->caretRect(block.position()).topLeft(), character.topLeft());
+    }
     if (QTextTable *table = firstTable(ours))
         QCOMPARE(ours->documentLayout()->frameBoundingRect(table),
                  qt->documentLayout()->frameBoundingRect(firstTable(qt.get())));
