@@ -214,6 +214,59 @@ double LazyTextLayout::estimateRow(int head) const
     return *std::max_element(heights.begin(), heights.end()) + rowExtra(grid, at.row);
 }
 
+// The rows and cells of one table's blocks, found anew.
+void LazyTextLayout::mapGrid(int index)
+{
+    QTextDocument *doc = document();
+    Grid &grid = m_tables[size_t(index)];
+    measureGrid(grid);
+    QTextBlock block = doc->findBlock(grid.table->firstPosition());
+    const QTextBlock last = doc->findBlock(grid.table->cellAt(grid.rows - 1, grid.columns - 1).lastPosition());
+    grid.firstBlock = block.blockNumber();
+    grid.lastBlock = last.blockNumber();
+    int row = -1;
+    for (int k = grid.firstBlock; k <= grid.lastBlock && block.isValid(); ++k, block = block.next()) {
+        const QTextTableCell cell = grid.table->cellAt(block.position());
+        CellOf &at = m_cellOf[size_t(k)];
+        at.table = index;
+        at.row = cell.row();
+        at.column = cell.column();
+        at.head = cell.row() != row;
+        row = cell.row();
+    }
+}
+
+// The heights of blocks [from, to] after their tables were mapped: a row's on its head, none on
+// the other paragraphs of a row, the gaps around tables.
+void LazyTextLayout::settleTableBlocks(int from, int to, bool fresh)
+{
+    QTextBlock block = document()->findBlockByNumber(from);
+    for (int k = from; k <= to && block.isValid(); ++k, block = block.next()) {
+        if (!inTable(k)) {
+            if (inTable(k - 1))
+                m_gap[size_t(k)] = gapAt(k, block); // below a table
+            continue;
+        }
+        m_long[size_t(k)].reset(); // a cell's paragraph is laid out whole
+        const CellOf &at = m_cellOf[size_t(k)];
+        if (at.head) {
+            m_gap[size_t(k)] = rowGap(m_tables[size_t(at.table)], at.row);
+            if (fresh || m_lines[size_t(k)] <= 0) {
+                m_laidOut[size_t(k)] = 0;
+                m_lines[size_t(k)] = estimateRow(k);
+            }
+        } else {
+            if (!m_laidOut[size_t(k)])
+                m_laidOut[size_t(headOf(k))] = 0; // a changed paragraph of the row: the row is laid out again
+            m_laidOut[size_t(k)] = 1;
+            m_gap[size_t(k)] = 0;
+            m_lines[size_t(k)] = 0;
+        }
+    }
+    m_pending = int(std::count(m_laidOut.begin(), m_laidOut.end(), 0));
+    m_firstPending = 0;
+}
+
 // Finds the tables drawn here and the row and cell of each of their blocks. Rows keep their
 // heights as estimates (all rows are estimated anew when fresh); new rows are estimated.
 void LazyTextLayout::mapTables(bool fresh)
@@ -233,51 +286,37 @@ void LazyTextLayout::mapTables(bool fresh)
     for (QTextFrame *frame : doc->rootFrame()->childFrames()) {
         Grid grid;
         grid.table = qobject_cast<QTextTable *>(frame);
-        measureGrid(grid);
-        QTextBlock block = doc->findBlock(grid.table->firstPosition());
-        const QTextBlock last = doc->findBlock(grid.table->cellAt(grid.rows - 1, grid.columns - 1).lastPosition());
-        grid.firstBlock = block.blockNumber();
-        grid.lastBlock = last.blockNumber();
-        const int index = int(m_tables.size());
         m_tables.push_back(grid);
-        int row = -1;
-        for (int k = grid.firstBlock; k <= grid.lastBlock && block.isValid(); ++k, block = block.next()) {
-            const QTextTableCell cell = grid.table->cellAt(block.position());
-            CellOf &at = m_cellOf[size_t(k)];
-            at.table = index;
-            at.row = cell.row();
-            at.column = cell.column();
-            at.head = cell.row() != row;
-            row = cell.row();
-        }
+        mapGrid(int(m_tables.size()) - 1);
     }
     if (m_lines.size() != size_t(count))
         return; // sized by the caller next
-    QTextBlock block = doc->begin();
-    for (int k = 0; k < count && block.isValid(); ++k, block = block.next()) {
-        if (!inTable(k)) {
-            if (inTable(k - 1))
-                m_gap[size_t(k)] = gapAt(k, block); // below a table
+    settleTableBlocks(0, count - 1, fresh);
+}
+
+// Paragraphs came or went (old blocks [from, oldEnd) are now [from, from + added)) and no table
+// came or went: only the tables they touch are mapped again, those below move along.
+void LazyTextLayout::remapTables(int from, int oldEnd, int added)
+{
+    const int delta = added - (oldEnd - from);
+    int low = -1, high = -1;
+    for (size_t i = 0; i < m_tables.size(); ++i) {
+        Grid &grid = m_tables[i];
+        if (grid.lastBlock < from)
+            continue;
+        if (grid.firstBlock >= oldEnd) {
+            grid.firstBlock += delta;
+            grid.lastBlock += delta;
             continue;
         }
-        m_long[size_t(k)].reset(); // a cell's paragraph is laid out whole
-        const CellOf &at = m_cellOf[size_t(k)];
-        if (at.head) {
-            m_gap[size_t(k)] = rowGap(m_tables[size_t(at.table)], at.row);
-            if (fresh || m_lines[size_t(k)] <= 0) {
-                m_laidOut[size_t(k)] = 0;
-                m_lines[size_t(k)] = estimateRow(k);
-            }
-        } else {
-            if (!m_laidOut[size_t(k)])
-                m_laidOut[headOf(k)] = 0; // a changed paragraph of the row: the row is laid out again
-            m_laidOut[size_t(k)] = 1;
-            m_gap[size_t(k)] = 0;
-            m_lines[size_t(k)] = 0;
-        }
+        mapGrid(int(i));
+        low = low < 0 ? grid.firstBlock : std::min(low, grid.firstBlock);
+        high = std::max(high, grid.lastBlock + 1);
     }
-    m_pending = int(std::count(m_laidOut.begin(), m_laidOut.end(), 0));
-    m_firstPending = 0;
+    const int last = int(m_cellOf.size()) - 1;
+    low = low < 0 ? from : std::min(low, from);
+    high = std::max(high, std::min(from + added, last));
+    settleTableBlocks(std::max(0, low), std::min(high, last), false);
 }
 
 void LazyTextLayout::layOutRow(int head)

@@ -381,8 +381,9 @@ void LazyTextLayout::documentChanged(int from, int charsRemoved, int charsAdded)
             last = doc->lastBlock();
         const int a = first.isValid() ? first.blockNumber() : 0;
         int b = std::max(a, last.blockNumber());
+        int oldEnd = a, add = 0; // old blocks [a, oldEnd) are now [a, a + add)
         if (delta != 0) {
-            const int oldEnd = std::clamp(b - delta + 1, a, oldCount); // old blocks [a, oldEnd) are gone
+            oldEnd = std::clamp(b - delta + 1, a, oldCount);
             const auto erase = [&](auto &v) { v.erase(v.begin() + a, v.begin() + oldEnd); };
             for (int i = a; i < oldEnd; ++i)
                 if (!m_laidOut[size_t(i)])
@@ -397,7 +398,7 @@ void LazyTextLayout::documentChanged(int from, int charsRemoved, int charsAdded)
                 erase(m_cellTop);
                 erase(m_cellHeight);
             }
-            const int add = count - int(m_lines.size());
+            add = count - int(m_lines.size());
             m_lines.insert(m_lines.begin() + a, size_t(add), 0.0);
             m_gap.insert(m_gap.begin() + a, size_t(add), 0.0);
             m_natural.insert(m_natural.begin() + a, size_t(add), 0.0);
@@ -434,8 +435,10 @@ void LazyTextLayout::documentChanged(int from, int charsRemoved, int charsAdded)
         // The next block's margin may collapse with the changed one's.
         if (block.isValid())
             m_gap[size_t(b + 1)] = gapAt(b + 1, block);
-        if ((delta != 0 && (frames > 0 || !m_tables.empty())) || tablesMayDiffer)
+        if (tablesMayDiffer || (delta != 0 && frames > 0 && m_tables.empty()))
             mapTables(); // rows and cells found again; the rows changed estimated
+        else if (delta != 0 && !m_tables.empty())
+            remapTables(a, oldEnd, add); // only the tables the change touched
         if (delta != 0 || tablesMayDiffer) {
             std::vector<double> heights(static_cast<size_t>(count));
             for (int n = 0; n < count; ++n)

@@ -190,7 +190,11 @@ private:
     bool besideTable(int n, const QTextBlock &block) const;
     bool underTable(int n) const;
     double blockLeft(int n, const QTextBlock &block) const; // where the lines of a paragraph of the note begin
-    void mapTables(bool fresh = false); // finds the tables and their rows; heights of rows not laid out estimated
+    void mapTables(bool fresh = false);
+    void mapGrid(int index);
+    void settleTableBlocks(int from, int to, bool fresh);
+    void remapTables(int from, int oldEnd,
+                     int added); // finds the tables and their rows; heights of rows not laid out estimated
     void measureGrid(Grid &grid) const;
     static std::vector<double> columnEdges(const QTextTableFormat &format, int columns, double pageWidth);
     double tableLeft(const Grid &grid) const; // the table's left grid line, in the document
