@@ -181,7 +181,8 @@ int peakOf(const QString &note)
 // The steps of a short note against a long one, with the panes' own layout, as a table.
 void compareSteps(const char *what, const QString &small, const QString &large, int runs)
 {
-    qputenv("QUILLORY_TEXT_LAYOUT", "lazy");
+    if (!qgetenv("QUILLORY_TEXT_LAYOUT").startsWith("lazy")) // our layout (lazy-no-tables: tables to Qt's)
+        qputenv("QUILLORY_TEXT_LAYOUT", "lazy");
     const Steps a = measureSteps(small, runs);
     const Steps b = measureSteps(large, runs);
     std::printf("\n| %s: step (median of %d) | %s | %s | ratio (goal ≤ 3) |\n|---|---:|---:|---:|\n", what, runs,

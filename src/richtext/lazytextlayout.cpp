@@ -14,6 +14,7 @@
 #include <QTextLayout>
 #include <QTextList>
 #include <QTextObjectInterface>
+#include <QTextTable>
 
 #include <algorithm>
 #include <cmath>
@@ -104,8 +105,9 @@ void lineHeights(const QTextBlockFormat &format, const QTextLine &line, double *
     }
 }
 
-// The position (in the layout's text) at p, relative to the layout's origin; -1 for none.
-int hitLines(const QTextLayout *tl, const QPointF &p, Qt::HitTestAccuracy accuracy)
+} // namespace
+
+int hitLinesIn(const QTextLayout *tl, const QPointF &p, Qt::HitTestAccuracy accuracy)
 {
     const int lines = tl->lineCount();
     if (lines == 0)
@@ -122,14 +124,7 @@ int hitLines(const QTextLayout *tl, const QPointF &p, Qt::HitTestAccuracy accura
     return line.xToCursor(p.x(), QTextLine::CursorBetweenCharacters);
 }
 
-} // namespace
-
 LazyTextLayout::~LazyTextLayout() = default;
-
-bool LazyTextLayout::canLayOut(const QTextDocument *document)
-{
-    return document->rootFrame()->childFrames().isEmpty();
-}
 
 LazyTextLayout::LazyTextLayout(QTextDocument *document)
     : QAbstractTextDocumentLayout(document)
@@ -231,6 +226,20 @@ double LazyTextLayout::gapAbove(const QTextBlock &block) const
     return fixed(std::max(block.blockFormat().topMargin(), previous.blockFormat().bottomMargin()));
 }
 
+double LazyTextLayout::gapAt(int n, const QTextBlock &block) const
+{
+    if (inTable(n)) {
+        const CellOf &at = m_cellOf[size_t(n)];
+        return at.head ? rowGap(m_tables[size_t(at.table)], at.row) : 0;
+    }
+    if (inTable(n - 1)) {
+        // Margins take no room below a table, as in Qt's own layout; an empty last paragraph
+        // stands beside the table's last line and takes none either.
+        return besideTable(n, block) ? -m_lines[size_t(n)] : 0;
+    }
+    return gapAbove(block);
+}
+
 double LazyTextLayout::heightOf(int n) const
 {
     return m_gap[size_t(n)] + m_lines[size_t(n)];
@@ -260,25 +269,48 @@ void LazyTextLayout::resetAll()
         if (tallestPicture > 0)
             m_pictureBlocks.push_back(n);
     }
-    m_index.assign(heights);
     m_pending = count;
     m_firstPending = 0;
+    if (!m_cellOf.empty() || !document()->rootFrame()->childFrames().isEmpty()) {
+        mapTables(true); // tables estimated a row at a time
+        for (int k = 0; k < count; ++k)
+            heights[size_t(k)] = heightOf(k);
+    }
+    m_index.assign(heights);
     m_maxNatural = 0;
     m_maxNaturalStale = false;
     m_width = layoutWidth();
 }
 
-void LazyTextLayout::invalidateAll()
+void LazyTextLayout::invalidateAll(bool widthOnly)
 {
-    std::fill(m_laidOut.begin(), m_laidOut.end(), 0);
+    // Rows of fixed columns laid out stay so at any width (a table's blocks are walked only when
+    // its columns follow the width).
+    size_t from = 0;
+    m_maxNatural = 0;
+    for (const Grid &grid : m_tables) {
+        std::fill(m_laidOut.begin() + std::ptrdiff_t(from), m_laidOut.begin() + grid.firstBlock, 0);
+        from = size_t(grid.lastBlock) + 1;
+        if (widthOnly && !grid.percentages) {
+            m_maxNatural = std::max(m_maxNatural, 2 * grid.margin + grid.edges.back() + 4);
+            continue;
+        }
+        for (int k = grid.firstBlock; k <= grid.lastBlock; ++k)
+            m_laidOut[size_t(k)] = !m_cellOf[size_t(k)].head;
+    }
+    std::fill(m_laidOut.begin() + std::ptrdiff_t(std::min(from, m_laidOut.size())), m_laidOut.end(), 0);
     for (const auto &paragraph : m_long)
         if (paragraph)
             paragraph->invalidate();
-    m_pending = int(m_laidOut.size());
+    m_pending = int(std::count(m_laidOut.begin(), m_laidOut.end(), 0));
     m_firstPending = 0;
     m_width = layoutWidth();
-    m_maxNaturalStale = true;
+    // Only rows of tables stay laid out: the widest of them is the widest laid out.
+    m_maxNaturalStale = !widthOnly;
     updateEstimates();
+    for (Grid &grid : m_tables)
+        if (grid.percentages)
+            measureGrid(grid);
     for (const int n : m_pictureBlocks) {
         if (n >= m_index.size())
             continue; // blocks went since: the list is a hint
@@ -295,6 +327,8 @@ void LazyTextLayout::sync() const
 
 void LazyTextLayout::markPending(int n)
 {
+    if (inTable(n))
+        n = headOf(n); // a paragraph of a table row: its row
     if (m_laidOut[size_t(n)]) {
         m_laidOut[size_t(n)] = 0;
         ++m_pending;
@@ -304,7 +338,7 @@ void LazyTextLayout::markPending(int n)
 
 void LazyTextLayout::refreshHeight(int n, const QTextBlock &block)
 {
-    m_gap[size_t(n)] = gapAbove(block);
+    m_gap[size_t(n)] = gapAt(n, block);
     m_index.setHeight(n, heightOf(n));
 }
 
@@ -313,7 +347,12 @@ void LazyTextLayout::documentChanged(int from, int charsRemoved, int charsAdded)
     QTextDocument *doc = document();
     // An edit moves the text below it, as in Qt's own layout: the view top stays where it is.
     m_followView = false;
-    if (!canLayOut(doc))
+    const int frames = int(doc->rootFrame()->childFrames().size());
+    // Tables come and change with new formats: the frames are looked at again only then.
+    const bool tablesMayDiffer =
+        (frames > 0 || !m_tables.empty()) && (frames != m_frameCount || int(doc->allFormats().size()) != m_formatCount);
+    const bool wrapChanged = doc->defaultTextOption().wrapMode() != m_signatureOption.wrapMode();
+    if (frames > 0 && (!drawsTables() || ((m_tables.empty() || tablesMayDiffer || wrapChanged) && !canLayOut(doc))))
         emit wantsQtLayout();
     const int count = doc->blockCount();
     const QFont font = doc->defaultFont();
@@ -334,7 +373,9 @@ void LazyTextLayout::documentChanged(int from, int charsRemoved, int charsAdded)
         if (!same && m_width <= 0 && layoutWidth() > 0)
             resetAll(); // the first width: estimates that know how lines wrap
         else if (!same)
-            invalidateAll();
+            invalidateAll(font == m_signatureFont && option.wrapMode() == m_signatureOption.wrapMode() &&
+                          option.tabStopDistance() == m_signatureOption.tabStopDistance() &&
+                          option.flags() == m_signatureOption.flags());
     } else {
         const int oldCount = m_index.size();
         const int delta = count - oldCount;
@@ -344,8 +385,9 @@ void LazyTextLayout::documentChanged(int from, int charsRemoved, int charsAdded)
             last = doc->lastBlock();
         const int a = first.isValid() ? first.blockNumber() : 0;
         int b = std::max(a, last.blockNumber());
+        int oldEnd = a, add = 0; // old blocks [a, oldEnd) are now [a, a + add)
         if (delta != 0) {
-            const int oldEnd = std::clamp(b - delta + 1, a, oldCount); // old blocks [a, oldEnd) are gone
+            oldEnd = std::clamp(b - delta + 1, a, oldCount);
             const auto erase = [&](auto &v) { v.erase(v.begin() + a, v.begin() + oldEnd); };
             for (int i = a; i < oldEnd; ++i)
                 if (!m_laidOut[size_t(i)])
@@ -355,7 +397,12 @@ void LazyTextLayout::documentChanged(int from, int charsRemoved, int charsAdded)
             erase(m_natural);
             erase(m_laidOut);
             erase(m_long);
-            const int add = count - int(m_lines.size());
+            if (!m_cellOf.empty()) {
+                erase(m_cellOf);
+                erase(m_cellTop);
+                erase(m_cellHeight);
+            }
+            add = count - int(m_lines.size());
             m_lines.insert(m_lines.begin() + a, size_t(add), 0.0);
             m_gap.insert(m_gap.begin() + a, size_t(add), 0.0);
             m_natural.insert(m_natural.begin() + a, size_t(add), 0.0);
@@ -363,15 +410,22 @@ void LazyTextLayout::documentChanged(int from, int charsRemoved, int charsAdded)
             std::vector<std::unique_ptr<LongParagraph>> none(static_cast<size_t>(add));
             m_long.insert(m_long.begin() + a, std::make_move_iterator(none.begin()),
                           std::make_move_iterator(none.end()));
+            if (!m_cellOf.empty()) {
+                m_cellOf.insert(m_cellOf.begin() + a, size_t(add), CellOf());
+                m_cellTop.insert(m_cellTop.begin() + a, size_t(add), 0.0);
+                m_cellHeight.insert(m_cellHeight.begin() + a, size_t(add), 0.0);
+            }
             m_maxNaturalStale = true;
             b = std::clamp(std::max(b, a + add - 1), a, count - 1);
         }
         QTextBlock block = first;
         for (int n = a; n <= b && block.isValid(); ++n, block = block.next()) {
             markPending(n);
-            m_gap[size_t(n)] = gapAbove(block);
+            m_gap[size_t(n)] = gapAt(n, block);
             if (delta != 0)
                 m_lines[size_t(n)] = estimateLines(block);
+            if (inTable(n))
+                continue; // its row is laid out whole
             if (a == b && delta == 0 && longAt(n) &&
                 LongParagraph::stillWanted(block, from - block.position(), charsAdded)) {
                 // Typing in a long paragraph: only the pieces holding the change are cut again.
@@ -384,8 +438,12 @@ void LazyTextLayout::documentChanged(int from, int charsRemoved, int charsAdded)
         }
         // The next block's margin may collapse with the changed one's.
         if (block.isValid())
-            m_gap[size_t(b + 1)] = gapAbove(block);
-        if (delta != 0) {
+            m_gap[size_t(b + 1)] = gapAt(b + 1, block);
+        if (tablesMayDiffer || (delta != 0 && frames > 0 && m_tables.empty()))
+            mapTables(); // rows and cells found again; the rows changed estimated
+        else if (delta != 0 && !m_tables.empty())
+            remapTables(a, oldEnd, add); // only the tables the change touched
+        if (delta != 0 || tablesMayDiffer) {
             std::vector<double> heights(static_cast<size_t>(count));
             for (int n = 0; n < count; ++n)
                 heights[size_t(n)] = heightOf(n);
@@ -445,11 +503,12 @@ QTextOption LazyTextLayout::blockOption(const QTextBlock &block, const QTextBloc
 }
 
 double LazyTextLayout::layOutLines(QTextLayout *tl, const QTextBlockFormat &format, Qt::LayoutDirection direction,
-                                   bool indentFirstLine, double *natural) const
+                                   bool indentFirstLine, double *natural, double room) const
 {
     const double width = layoutWidth();
     const Frame frame = frameMargins();
-    const double room = width > 0 ? width - frame.left - frame.right : unbounded;
+    if (room < 0)
+        room = width > 0 ? width - frame.left - frame.right : unbounded;
     const double left = format.leftMargin() + blockIndent(format);
     const double right = room - format.rightMargin();
     double y = 0;
@@ -485,6 +544,10 @@ double LazyTextLayout::layOutLines(QTextLayout *tl, const QTextBlockFormat &form
 
 void LazyTextLayout::layOutBlock(int n, const QTextBlock &block)
 {
+    if (inTable(n)) {
+        layOutRow(headOf(n));
+        return;
+    }
     QTextLayout *tl = block.layout();
     const QTextBlockFormat format = block.blockFormat();
     tl->setTextOption(blockOption(block, format));
@@ -503,8 +566,12 @@ void LazyTextLayout::layOutBlock(int n, const QTextBlock &block)
         m_maxNaturalStale = true;
     m_natural[size_t(n)] = natural;
     m_maxNatural = std::max(m_maxNatural, natural);
-    m_gap[size_t(n)] = gapAbove(block);
+    m_gap[size_t(n)] = gapAt(n, block);
     m_index.setHeight(n, heightOf(n));
+    if (underTable(n)) {
+        m_gap[1] = gapAt(1, block.next()); // the table stands over it
+        m_index.setHeight(1, heightOf(1));
+    }
     const double delta = m_index.height(n) - before;
     if (delta != 0) {
         m_heightsChanged = true;
@@ -522,6 +589,12 @@ void LazyTextLayout::ensureLaidOut(int n, const QTextBlock &block)
 {
     if (longAt(n))
         return; // its pieces are laid out where they are needed
+    if (inTable(n)) {
+        const int head = headOf(n);
+        if (!m_laidOut[size_t(head)] || block.layout()->lineCount() == 0)
+            layOutRow(head);
+        return;
+    }
     if (!m_laidOut[size_t(n)] || block.layout()->lineCount() == 0)
         layOutBlock(n, block);
 }
@@ -557,9 +630,11 @@ void LazyTextLayout::endBatch()
 
 void LazyTextLayout::ensureLaidOutInView(int n, const QTextBlock &block)
 {
-    if (m_laidOut[size_t(n)] && block.layout()->lineCount() > 0)
+    if (m_laidOut[size_t(inTable(n) ? headOf(n) : n)] && block.layout()->lineCount() > 0)
         return;
     ensureLaidOut(n, block);
+    if (inTable(n))
+        n = headOf(n);
     // A block asked about is about to be shown (the caret, a click): the blocks a screen above
     // it are laid out too, so that painting them does not move it.
     double above = 0;
@@ -624,8 +699,10 @@ void LazyTextLayout::emitSizeIfChanged()
 
 QRectF LazyTextLayout::frameBoundingRect(QTextFrame *frame) const
 {
-    if (frame != document()->rootFrame())
-        return QRectF();
+    if (frame != document()->rootFrame()) {
+        sync();
+        return tableRect(qobject_cast<QTextTable *>(frame));
+    }
     return QRectF(QPointF(0, 0), documentSize());
 }
 
@@ -660,9 +737,12 @@ QRectF LazyTextLayout::blockBoundingRect(const QTextBlock &block) const
     }
     if (m_index.size() != document()->blockCount())
         return QRectF();
+    if (inTable(n))
+        return cellBlockRect(n);
     const Frame f = frameMargins();
     const double width = layoutWidth() > 0 ? layoutWidth() - f.left - f.right : m_natural[size_t(n)];
-    return QRectF(f.left, blockTop(n) + m_gap[size_t(n)], std::max(width, m_natural[size_t(n)]), m_lines[size_t(n)]);
+    return QRectF(blockLeft(n, block), blockTop(n) + m_gap[size_t(n)], std::max(width, m_natural[size_t(n)]),
+                  m_lines[size_t(n)]);
 }
 
 void LazyTextLayout::layOutBand(double top, double bottom)
@@ -738,13 +818,17 @@ int LazyTextLayout::hitTest(const QPointF &point, Qt::HitTestAccuracy accuracy) 
     if (m_index.size() == 0)
         return -1;
     int n = blockAt(point.y());
+    if (underTable(n))
+        n = 1; // the table stands over it
     QTextBlock block = document()->findBlockByNumber(n);
     {
         // The blocks at the point are laid out; those above it are not needed to find it.
         Batch batch(const_cast<LazyTextLayout *>(this));
         for (int i = 0; i < 64; ++i) {
             const_cast<LazyTextLayout *>(this)->ensureLaidOut(n, block);
-            const int m = blockAt(point.y());
+            int m = blockAt(point.y());
+            if (underTable(m))
+                m = 1;
             if (m == n)
                 break;
             n = m;
@@ -753,6 +837,8 @@ int LazyTextLayout::hitTest(const QPointF &point, Qt::HitTestAccuracy accuracy) 
     }
     if (m_index.size() != document()->blockCount())
         return -1;
+    if (inTable(n))
+        return hitRow(headOf(n), point, accuracy);
     if (LongParagraph *paragraph = longAt(n)) {
         auto *self = const_cast<LazyTextLayout *>(this);
         Batch batch(self);
@@ -767,11 +853,11 @@ int LazyTextLayout::hitTest(const QPointF &point, Qt::HitTestAccuracy accuracy) 
             i = j;
         }
         const LongParagraph::Piece &piece = paragraph->piece(i);
-        const int hit = hitLines(piece.layout.get(), point - QPointF(frameMargins().left, pieceTop(n, i)), accuracy);
+        const int hit = hitLinesIn(piece.layout.get(), point - QPointF(frameMargins().left, pieceTop(n, i)), accuracy);
         return hit < 0 ? -1 : block.position() + piece.start + hit;
     }
     const QRectF rect = blockBoundingRect(block);
-    const int hit = hitLines(block.layout(), point - rect.topLeft(), accuracy);
+    const int hit = hitLinesIn(block.layout(), point - rect.topLeft(), accuracy);
     return hit < 0 ? -1 : block.position() + hit;
 }
 
@@ -877,6 +963,13 @@ void LazyTextLayout::draw(QPainter *painter, const PaintContext &given)
         if (blockTop(n) > clip.bottom())
             break;
         const double linesTop = blockTop(n) + m_gap[size_t(n)];
+        if (inTable(n)) {
+            if (m_cellOf[size_t(n)].head) {
+                ensureLaidOut(n, block);
+                drawRow(painter, context, n, clip);
+            }
+            continue;
+        }
         if (LongParagraph *paragraph = longAt(n)) {
             for (int i = paragraph->pieceAtY(clip.top() - linesTop); i < paragraph->count(); ++i) {
                 if (!paragraph->piece(i).laidOut)
@@ -892,20 +985,24 @@ void LazyTextLayout::draw(QPainter *painter, const PaintContext &given)
             continue;
         }
         ensureLaidOut(n, block);
-        drawBlock(painter, context, block, block.layout(), QPointF(frame.left, linesTop), 0, block.length(),
+        drawBlock(painter, context, block, block.layout(), QPointF(blockLeft(n, block), linesTop), 0, block.length(),
                   m_lines[size_t(n)], clip);
     }
 }
 
 void LazyTextLayout::drawBlock(QPainter *painter, const PaintContext &context, const QTextBlock &block, QTextLayout *tl,
-                               const QPointF &origin, int offset, int length, double fillHeight,
-                               const QRectF &clip) const
+                               const QPointF &origin, int offset, int length, double fillHeight, const QRectF &clip,
+                               double fillWidth) const
 {
     const Frame frame = frameMargins();
     const double room = layoutWidth() > 0 ? layoutWidth() - frame.left - frame.right : documentSize().width();
     const QTextBlockFormat format = block.blockFormat();
-    if (format.hasProperty(QTextFormat::BackgroundBrush))
-        painter->fillRect(QRectF(frame.left, origin.y(), room, fillHeight), format.background());
+    if (format.hasProperty(QTextFormat::BackgroundBrush)) {
+        if (fillWidth >= 0) // in a table's cell
+            painter->fillRect(QRectF(origin.x(), origin.y(), fillWidth, fillHeight), format.background());
+        else
+            painter->fillRect(QRectF(frame.left, origin.y(), room, fillHeight), format.background());
+    }
 
     const int position = block.position() + offset;
     QList<QTextLayout::FormatRange> selections;
@@ -1061,13 +1158,20 @@ LazyTextLayout::LayoutAt LazyTextLayout::layoutAt(int position)
         const LongParagraph::Piece &piece = longAt(n)->piece(i);
         at.layout = piece.layout.get();
         at.base = block.position() + piece.start;
+        at.left = frameMargins().left;
         at.top = pieceTop(n, i);
         at.lastPiece = i + 1 == longAt(n)->count();
     } else if (block.isValid()) {
         ensureLaidOutInView(n, block);
         at.layout = block.layout();
         at.base = block.position();
+        at.left = blockLeft(n, block);
         at.top = blockTop(n) + m_gap[size_t(n)];
+        if (inTable(n)) {
+            const QRectF cell = cellBlockRect(n);
+            at.left = cell.left();
+            at.top = cell.top();
+        }
     }
     return at;
 }
@@ -1078,7 +1182,7 @@ QRectF LazyTextLayout::caretRect(int position)
     const LayoutAt at = layoutAt(position);
     if (!at.layout)
         return QRectF();
-    const double left = frameMargins().left;
+    const double left = at.left;
     const QTextLine line = at.layout->lineForTextPosition(position - at.base);
     if (!line.isValid())
         return QRectF(left, at.top, m_cursorWidth, m_estimatedLine);
@@ -1091,7 +1195,7 @@ QRectF LazyTextLayout::characterRect(int position)
     const LayoutAt at = layoutAt(position);
     if (!at.layout)
         return QRectF();
-    return characterRectIn(*at.layout, position - at.base, QPointF(frameMargins().left, at.top));
+    return characterRectIn(*at.layout, position - at.base, QPointF(at.left, at.top));
 }
 
 QRectF characterRectIn(const QTextLayout &layout, int offset, const QPointF &origin)

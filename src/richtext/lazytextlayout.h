@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractTextDocumentLayout>
+#include <QBrush>
 #include <QFont>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -11,11 +12,15 @@
 #include <vector>
 
 class LongParagraph;
+class QTextTable;
+class QTextTableFormat;
 
 // The character at offset of a laid-out paragraph whose lines stand relative to origin: its
 // line's top and height, from the caret before it to the caret after it. Where no character
 // follows on the line (a paragraph's end), as wide as an average character of the layout's font.
 QRectF characterRectIn(const QTextLayout &layout, int offset, const QPointF &origin);
+// The position (in the layout's text) at p, relative to the layout's origin; -1 for none.
+int hitLinesIn(const QTextLayout *layout, const QPointF &p, Qt::HitTestAccuracy accuracy);
 
 // Sums of block heights: "y of block n" and "block at y" in logarithmic time, one height
 // changed in logarithmic time (a Fenwick tree).
@@ -38,8 +43,9 @@ private:
 // A document layout for a rich-text pane that lays out only what is asked for: blocks not
 // laid out yet have an estimated height; what is painted, hit or asked about is laid out on
 // demand, and the rest by layoutSlice() when the pane is idle. A new width invalidates the
-// blocks without laying any out. Lays out the root frame only: a document with other frames
-// (tables) asks for Qt's own layout through wantsQtLayout().
+// blocks without laying any out. Lays out the root frame and, where tables are drawn here
+// (drawsTables()), plain top-level tables a row at a time; a document with other frames asks
+// for Qt's own layout through wantsQtLayout().
 class LazyTextLayout : public QAbstractTextDocumentLayout {
     Q_OBJECT
     Q_PROPERTY(int cursorWidth READ cursorWidth WRITE setCursorWidth)
@@ -47,8 +53,16 @@ public:
     explicit LazyTextLayout(QTextDocument *document);
     ~LazyTextLayout() override;
 
-    // Whether a document can be laid out here (no frames besides the root frame).
+    // Whether a document can be laid out here (no frames besides the root frame and the tables
+    // this layout draws).
     static bool canLayOut(const QTextDocument *document);
+    // Whether plain top-level tables are laid out and drawn here (unless
+    // QUILLORY_TEXT_LAYOUT=lazy-no-tables: then Qt's layout takes a note with a table).
+    static bool drawsTables();
+    // Whether a table is one this layout draws: top level, no nested table, fixed or percentage
+    // columns, a collapsed solid 1 px grid without spacing, no cells of its own padding or border.
+    // (And only in a pane that wraps lines.)
+    static bool drawsTable(const QTextTable *table);
 
     void draw(QPainter *painter, const PaintContext &context) override;
     int hitTest(const QPointF &point, Qt::HitTestAccuracy accuracy) const override;
@@ -126,7 +140,7 @@ private:
     double gapAbove(const QTextBlock &block) const;
     double heightOf(int n) const; // gap + lines
     void resetAll();
-    void invalidateAll();
+    void invalidateAll(bool widthOnly = false);
     void refreshHeight(int n, const QTextBlock &block);
     void ensureLaidOut(int n, const QTextBlock &block);
     void ensureLaidOutInView(int n, const QTextBlock &block);
@@ -145,11 +159,61 @@ private:
     void drawListMarker(QPainter *painter, const QTextBlock &block, const QTextLayout *tl, const QPointF &origin,
                         const QPalette &palette) const;
     void drawBlock(QPainter *painter, const PaintContext &context, const QTextBlock &block, QTextLayout *tl,
-                   const QPointF &origin, int offset, int length, double fillHeight, const QRectF &clip) const;
+                   const QPointF &origin, int offset, int length, double fillHeight, const QRectF &clip,
+                   double fillWidth = -1) const;
     QTextOption blockOption(const QTextBlock &block, const QTextBlockFormat &format) const;
     // Breaks the layout's text into lines at the pane's width; returns their height.
     double layOutLines(QTextLayout *tl, const QTextBlockFormat &format, Qt::LayoutDirection direction,
-                       bool indentFirstLine, double *natural) const;
+                       bool indentFirstLine, double *natural, double room = -1) const;
+
+    // ---- tables (lazytables.cpp) ----
+    // A table drawn here. Its rows are units of the height index: a row's height stands on the
+    // first block of the row (the row's head), the other blocks of the row take none.
+    struct Grid {
+        QTextTable *table = nullptr;
+        int firstBlock = 0, lastBlock = 0; // block numbers
+        int rows = 0, columns = 0;
+        std::vector<double> edges; // grid lines from the table's left one, columns + 1
+        double margin = 0, padding = 0;
+        bool percentages = false; // its columns follow the pane's width
+        QBrush border;
+    };
+    struct CellOf {
+        int table = -1; // in m_tables; -1 outside tables
+        int row = 0, column = 0;
+        bool head = false;
+    };
+    std::vector<Grid> m_tables;
+    std::vector<CellOf> m_cellOf;     // by block number
+    std::vector<double> m_cellTop;    // a table block's top below its row's content top
+    std::vector<double> m_cellHeight; // a table block's lines
+    int m_formatCount = -1;           // the document's formats when the tables were mapped
+    int m_frameCount = 0;             // and its frames
+    double gapAt(int n, const QTextBlock &block) const;
+    bool inTable(int n) const { return n >= 0 && size_t(n) < m_cellOf.size() && m_cellOf[size_t(n)].table >= 0; }
+    int headOf(int n) const;
+    bool besideTable(int n, const QTextBlock &block) const;
+    bool underTable(int n) const;
+    double blockLeft(int n, const QTextBlock &block) const; // where the lines of a paragraph of the note begin
+    void mapTables(bool fresh = false);
+    void mapGrid(int index);
+    void settleTableBlocks(int from, int to, bool fresh);
+    void remapTables(int from, int oldEnd,
+                     int added); // finds the tables and their rows; heights of rows not laid out estimated
+    void measureGrid(Grid &grid) const;
+    static std::vector<double> columnEdges(const QTextTableFormat &format, int columns, double pageWidth);
+    double tableLeft(const Grid &grid) const; // the table's left grid line, in the document
+    double contentLeft(const Grid &grid, int column) const;
+    double contentWidth(const Grid &grid, int column) const;
+    double rowGap(const Grid &grid, int row) const;   // above the row's top grid line
+    double rowExtra(const Grid &grid, int row) const; // grid and padding around the content, and below the table
+    double rowContentTop(int head) const;             // in the document
+    double estimateRow(int head) const;
+    void layOutRow(int head);
+    void drawRow(QPainter *painter, const PaintContext &context, int head, const QRectF &clip);
+    int hitRow(int head, const QPointF &point, Qt::HitTestAccuracy accuracy) const;
+    QRectF cellBlockRect(int n) const;
+    QRectF tableRect(const QTextTable *table) const;
 
     // Paragraphs laid out in pieces (null for those laid out whole), by block number.
     std::vector<std::unique_ptr<LongParagraph>> m_long;
@@ -162,6 +226,7 @@ private:
     struct LayoutAt {
         const QTextLayout *layout = nullptr;
         int base = 0;          // the document position of the layout's first character
+        double left = 0;       // the layout's left in the document
         double top = 0;        // the layout's top in the document
         bool lastPiece = true; // false in a long paragraph's pieces but its last
     };
