@@ -112,8 +112,11 @@ int hitLinesIn(const QTextLayout *tl, const QPointF &p, Qt::HitTestAccuracy accu
     const int lines = tl->lineCount();
     if (lines == 0)
         return accuracy == Qt::ExactHit ? -1 : 0;
+    // A line reaches down to the next one's top: with more than single line spacing there is a
+    // gap below its text, and a point there (Up from the line below aims just above its top)
+    // belongs to it.
     int i = 0;
-    while (i < lines - 1 && p.y() >= tl->lineAt(i).y() + tl->lineAt(i).height())
+    while (i < lines - 1 && p.y() >= tl->lineAt(i + 1).y())
         ++i;
     const QTextLine line = tl->lineAt(i);
     if (accuracy == Qt::ExactHit) {

@@ -666,11 +666,31 @@ int TRichEdit::verticalTarget(LazyTextLayout *layout, int key, int position)
         m_verticalX = caret.left();
     if (key == Qt::Key_PageUp || key == Qt::Key_PageDown)
         return pageTarget(layout, key == Qt::Key_PageDown, position, caret);
-    const double y = key == Qt::Key_Up ? caret.top() - 1 : caret.bottom() + 1;
-    if (y < 0 || y >= layout->documentSize().height())
+    if (key == Qt::Key_Down) {
+        const int target = lineBelow(layout, caret);
+        return target < 0 ? position : target;
+    }
+    const double y = caret.top() - 1; // a line reaches down to the next one's top
+    if (y < 0)
         return position;
     const int target = layout->hitTest(QPointF(m_verticalX, y), Qt::FuzzyHit);
     return target < 0 ? position : target;
+}
+
+// The position at the caret's x on the line below a line, or -1 on the last line. With more than
+// single line spacing a gap below the line's text still belongs to it: step down past it.
+int TRichEdit::lineBelow(LazyTextLayout *layout, const QRectF &line)
+{
+    const double end = layout->documentSize().height();
+    const double step = std::max(1.0, line.height() / 2);
+    for (double y = line.bottom() + 0.5; y < end && y < line.bottom() + 16 * step; y += step) {
+        const int target = layout->hitTest(QPointF(m_verticalX, y), Qt::FuzzyHit);
+        if (target < 0)
+            return -1;
+        if (layout->caretRect(target).top() > line.top() + 0.5)
+            return target;
+    }
+    return -1;
 }
 
 // As Qt's own Page Up and Page Down: the caret goes to the nearest line at least a page (the
@@ -689,8 +709,8 @@ int TRichEdit::pageTarget(LazyTextLayout *layout, bool down, int position, const
     bool far = down ? line.top() >= y - 0.5 : line.top() <= y + 0.5;
     if (!far && down) {
         // The line at y began above it: the next one, where there is one, is the first a page down.
-        const int next = hit(line.bottom() + 0.5);
-        if (next >= 0 && layout->caretRect(next).top() > line.top() + 0.5) {
+        const int next = lineBelow(layout, line);
+        if (next >= 0) {
             target = next;
             far = true;
         }

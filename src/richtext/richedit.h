@@ -181,6 +181,7 @@ private:
     bool keyInLongParagraph(QKeyEvent *event);
     int verticalTarget(LazyTextLayout *layout, int key, int position);
     int pageTarget(LazyTextLayout *layout, bool down, int position, const QRectF &caret);
+    int lineBelow(LazyTextLayout *layout, const QRectF &line);
     void typeInLongParagraph(const QString &text);
     void deleteInLongParagraph(LazyTextLayout *layout, int key, bool words);
     void moveCaretInLongParagraph(int position, bool keepAnchor);

@@ -153,6 +153,30 @@ private slots:
         QVERIFY(pane.caretShown());
     }
 
+    // With more than single line spacing (Windows notes often have 1.15) there is a gap between
+    // one line's text and the next line: Up still goes a line up, and Down comes back.
+    void upAndDownWithLineSpacing()
+    {
+        Pane pane;
+        QVERIFY(QTest::qWaitForWindowExposed(&pane.edit));
+        QTextBlockFormat spaced;
+        spaced.setLineHeight(150, QTextBlockFormat::ProportionalHeight);
+        QTextCursor(pane.edit.document()).mergeBlockFormat(spaced);
+        pane.key(Qt::Key_End, Qt::ControlModifier);
+        pane.key(Qt::Key_Left, Qt::ControlModifier);
+        const int start = pane.caret();
+        std::vector<double> tops{pane.layout()->caretRect(start).top()};
+        for (int i = 0; i < 5; ++i) {
+            pane.key(Qt::Key_Up);
+            tops.push_back(pane.layout()->caretRect(pane.caret()).top());
+            QVERIFY2(tops.back() < tops[tops.size() - 2], qPrintable(QStringLiteral("Up %1 stayed on its line").arg(i + 1)));
+        }
+        QVERIFY(tops.front() - tops.back() > 5 * QFontMetricsF(pane.edit.font()).height());
+        for (int i = 0; i < 5; ++i)
+            pane.key(Qt::Key_Down);
+        QCOMPARE(pane.caret(), start);
+    }
+
     // A selection made with the keys is deleted as one; Backspace and Delete take one character.
     void selectingAndDeleting()
     {
