@@ -169,7 +169,8 @@ private slots:
         for (int i = 0; i < 5; ++i) {
             pane.key(Qt::Key_Up);
             tops.push_back(pane.layout()->caretRect(pane.caret()).top());
-            QVERIFY2(tops.back() < tops[tops.size() - 2], qPrintable(QStringLiteral("Up %1 stayed on its line").arg(i + 1)));
+            QVERIFY2(tops.back() < tops[tops.size() - 2],
+                     qPrintable(QStringLiteral("Up %1 stayed on its line").arg(i + 1)));
         }
         QVERIFY(tops.front() - tops.back() > 5 * QFontMetricsF(pane.edit.font()).height());
         for (int i = 0; i < 5; ++i)
