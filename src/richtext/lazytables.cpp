@@ -363,15 +363,7 @@ void LazyTextLayout::layOutRow(int head)
     m_natural[size_t(head)] = natural;
     m_maxNatural = std::max(m_maxNatural, natural);
     m_index.setHeight(head, heightOf(head));
-    const double delta = m_index.height(head) - before;
-    if (delta != 0) {
-        m_heightsChanged = true;
-        const double top = blockTop(head);
-        if (m_followView && top + before <= m_viewTop)
-            m_viewTop += delta;
-        else
-            m_changedTop = std::min(m_changedTop, top);
-    }
+    heightChanged(head, before);
 }
 
 QRectF LazyTextLayout::cellBlockRect(int n) const

@@ -575,17 +575,22 @@ void LazyTextLayout::layOutBlock(int n, const QTextBlock &block)
         m_gap[1] = gapAt(1, block.next()); // the table stands over it
         m_index.setHeight(1, heightOf(1));
     }
+    heightChanged(n, before);
+}
+
+void LazyTextLayout::heightChanged(int n, double before)
+{
     const double delta = m_index.height(n) - before;
-    if (delta != 0) {
-        m_heightsChanged = true;
-        // A block wholly above the view top moves the text shown there by as much; the pane
-        // follows, so that nothing shown moves. Below it, what follows the block moved.
-        const double top = blockTop(n);
-        if (m_followView && top + before <= m_viewTop)
-            m_viewTop += delta;
-        else
-            m_changedTop = std::min(m_changedTop, top);
-    }
+    if (delta == 0)
+        return;
+    m_heightsChanged = true;
+    // A block wholly above the view top moves the text shown there by as much; the pane
+    // follows, so that nothing shown moves. Below it, what follows the block moved.
+    const double top = blockTop(n);
+    if (m_followView && top + before <= m_viewTop)
+        m_viewTop += delta;
+    else
+        m_changedTop = std::min(m_changedTop, top);
 }
 
 void LazyTextLayout::ensureLaidOut(int n, const QTextBlock &block)

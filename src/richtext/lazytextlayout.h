@@ -145,6 +145,8 @@ private:
     void ensureLaidOut(int n, const QTextBlock &block);
     void ensureLaidOutInView(int n, const QTextBlock &block);
     void layOutBlock(int n, const QTextBlock &block);
+    // Block n's height in the index changed from `before`: the view or what lies below follows.
+    void heightChanged(int n, double before);
     void markPending(int n);
     void sizeMayHaveChanged();
     void emitSizeIfChanged();
