@@ -407,21 +407,37 @@ QTextDocumentFragment keepable(const QMimeData &source, const QTextDocument &tar
     return keepableBy(source, target, paneWidth, true);
 }
 
+namespace {
+
+// HTML our own reader follows, offered without RTF, read straight in at the cursor (its tables
+// fitted to the room); false, with nothing changed, when the reader does not follow it.
+bool pasteOwnHtml(const QMimeData &source, QTextCursor &at, double room)
+{
+    if (!offeredRtf(source).isEmpty())
+        return false;
+    const QString html = offeredHtml(source);
+    if (html.isEmpty())
+        return false;
+    const QByteArray rtf = pastedhtml::toRtf(html, at.document()->defaultFont(), room);
+    if (rtf.isEmpty())
+        return false;
+    std::vector<QTextTable *> tables;
+    const int end = rtf::readRtfWholeFontsAt(rtf, at, &tables);
+    if (end < 0)
+        return false;
+    for (QTextTable *table : tables)
+        fitTable(*table, room);
+    at.setPosition(end);
+    return true;
+}
+
+} // namespace
+
 void paste(const QMimeData &source, QTextCursor &at, int paneWidth)
 {
     const QTextDocument &target = *at.document();
-    if (offeredRtf(source).isEmpty())
-        if (const QString html = offeredHtml(source); !html.isEmpty())
-            if (const QByteArray rtf = pastedhtml::toRtf(html, target.defaultFont(), roomIn(target, paneWidth));
-                !rtf.isEmpty()) {
-                std::vector<QTextTable *> tables;
-                if (const int end = rtf::readRtfWholeFontsAt(rtf, at, &tables); end >= 0) {
-                    for (QTextTable *table : tables)
-                        fitTable(*table, roomIn(target, paneWidth));
-                    at.setPosition(end);
-                    return;
-                }
-            }
+    if (pasteOwnHtml(source, at, roomIn(target, paneWidth)))
+        return;
     // our own reader did not follow it: a word processor's RTF, or Qt's import
     at.insertFragment(keepableBy(source, target, paneWidth, false));
 }
